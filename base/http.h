@@ -1,0 +1,59 @@
+#pragma once
+// Plain HTTP request and response records shared by the scheme handlers and the backends.
+// Header values are kept as raw bytes so that handlers can tell visible ASCII from anything else.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrav::http {
+
+struct Header {
+  std::string name;
+  std::string value;
+  bool operator==(const Header&) const = default;
+};
+
+// Ordered header list; lookups ignore ASCII case in names, as HTTP does.
+class Headers {
+ public:
+  Headers() = default;
+  Headers(std::initializer_list<Header> headers) : entries_(headers) {}
+
+  void append(std::string name, std::string value);
+  // Replaces the value of the first header with this name, or appends one.
+  void set(std::string_view name, std::string value);
+  // First value stored under this name, or nullptr.
+  const std::string* find(std::string_view name) const;
+
+  auto begin() const { return entries_.begin(); }
+  auto end() const { return entries_.end(); }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  bool operator==(const Headers&) const = default;
+
+ private:
+  std::vector<Header> entries_;
+};
+
+// The body is a byte string: JSON text or raw bytes travel in it without conversion.
+struct Request {
+  std::string method;
+  std::string uri;
+  Headers headers;
+  std::string body;
+};
+
+struct Response {
+  std::uint16_t status = 200;
+  Headers headers;
+  std::string body;
+};
+
+bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
+
+// True when every byte is visible ASCII (0x20 to 0x7E) or a horizontal tab.
+bool is_visible_ascii(std::string_view value);
+
+}  // namespace kestrav::http

@@ -1,0 +1,17 @@
+# Compiler settings shared by every target of the project.
+add_compile_options(-Wall -Wextra -Wpedantic)
+if(KESTRAV_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(KESTRAV_SANITIZE)
+  add_compile_options(-fsanitize=${KESTRAV_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${KESTRAV_SANITIZE})
+endif()
+if(KESTRAV_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KESTRAV_FUZZ needs clang (libFuzzer)")
+  endif()
+  # Every object is instrumented for coverage; only the fuzz executables link the driver.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
