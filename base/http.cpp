@@ -12,9 +12,8 @@ bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
 }
 
 bool is_visible_ascii(std::string_view value) {
-  return std::all_of(value.begin(), value.end(), [](char c) {
-    return c == '\t' || (c >= 0x20 && c <= 0x7E);
-  });
+  return std::all_of(value.begin(), value.end(),
+                     [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
 }
 
 void Headers::append(std::string name, std::string value) {

@@ -8,11 +8,14 @@ namespace {
 constexpr std::string_view kOpen = "JSON.parse('";
 constexpr std::string_view kClose = "')";
 
-bool needs_escape(char c) { return c == '\\' || c == '\''; }
+bool needs_escape(char c) {
+  return c == '\\' || c == '\'';
+}
 }  // namespace
 
 std::size_t json_literal_size(std::string_view json_text) {
-  auto escapes = static_cast<std::size_t>(std::count_if(json_text.begin(), json_text.end(), needs_escape));
+  auto escapes =
+      static_cast<std::size_t>(std::count_if(json_text.begin(), json_text.end(), needs_escape));
   return kOpen.size() + json_text.size() + escapes + kClose.size();
 }
 

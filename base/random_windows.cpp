@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <bcrypt.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <system_error>
@@ -31,8 +31,8 @@ void fill_random(std::span<std::uint8_t> out) {
   std::size_t done = 0;
   while (done < out.size()) {
     ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(out.size() - done, 0x7fffffff));
-    NTSTATUS status = BCryptGenRandom(nullptr, out.data() + done, chunk,
-                                      BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    NTSTATUS status =
+        BCryptGenRandom(nullptr, out.data() + done, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
     if (status < 0) {
       throw std::system_error(static_cast<int>(status), std::system_category(), "BCryptGenRandom");
     }

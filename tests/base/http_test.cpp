@@ -24,9 +24,12 @@ TEST(VisibleAscii, AcceptsPrintableAndTabOnly) {
     std::string_view value;
     bool visible;
   };
-  const Case cases[] = {{"", true},        {"abc ~", true},
-                        {"a\tb", true},    {"a\nb", false},
-                        {"\x7f", false},   {"caf\xc3\xa9", false},
+  const Case cases[] = {{"", true},
+                        {"abc ~", true},
+                        {"a\tb", true},
+                        {"a\nb", false},
+                        {"\x7f", false},
+                        {"caf\xc3\xa9", false},
                         {std::string_view("a\0b", 3), false}};
   for (const auto& c : cases) {
     EXPECT_EQ(is_visible_ascii(c.value), c.visible) << c.value;
