@@ -3,6 +3,7 @@
 // Header values are kept as raw bytes so that handlers can tell visible ASCII from anything else.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,10 @@ struct Response {
   Headers headers;
   std::string body;
 };
+
+// Delivers the answer to one request. Callable from any thread, at most once; a handler may also
+// drop it unanswered.
+using Respond = std::function<void(Response)>;
 
 bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
 
