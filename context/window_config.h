@@ -72,6 +72,7 @@ struct WindowEffects {
   std::optional<WindowEffectState> state;
   std::optional<double> radius;
   std::optional<Color> color;
+  friend bool operator==(const WindowEffects&, const WindowEffects&) = default;
 };
 
 struct WindowConfig {
@@ -132,6 +133,8 @@ struct WindowConfig {
   std::optional<std::filesystem::path> data_directory;
   std::optional<std::array<std::uint8_t, 16>> data_store_identifier;
   ScrollBarStyle scroll_bar_style = ScrollBarStyle::standard;
+
+  friend bool operator==(const WindowConfig&, const WindowConfig&) = default;
 };
 
 // This build's main window: label "main", showing the hosted web application.
