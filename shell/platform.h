@@ -11,6 +11,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -151,6 +152,7 @@ struct WebViewSetup {
   std::optional<std::filesystem::path> data_folder;
   EnvironmentOptions environment;
   WebViewSettings settings;
+  bool incognito = false;  // keep nothing on disk
   bool drag_drop_enabled = true;
 };
 
@@ -186,6 +188,10 @@ class Services {
   virtual void declare_dpi_awareness() = 0;
   virtual bool web_view_runtime_present() = 0;
   virtual std::optional<std::filesystem::path> local_app_data_folder() = 0;
+  virtual std::filesystem::path executable_folder() = 0;
+  // For this process and the processes it starts, the web engine's among them.
+  virtual void set_environment_variable(const std::string& name,
+                                        const std::filesystem::path& value) = 0;
   // Blocks until the user closes the dialog; it has one OK button.
   virtual void show_message_dialog(const MessageDialog& dialog) = 0;
 };
@@ -200,9 +206,25 @@ class Window {
   virtual std::unique_ptr<WebView> create_web_view(const WebViewSetup& setup) = 0;
 };
 
+// What differs between platforms beyond the interfaces: told to the page and used to address
+// the shell's own schemes.
+struct PlatformTraits {
+  std::string_view os_name;  // "linux", "windows"
+  // Engines that only intercept http reach scheme s as "http://s.localhost"; the others as
+  // "s://localhost".
+  bool http_scheme_form = false;
+  std::string_view path_separator;
+  std::string_view path_delimiter;
+};
+
+// The base address of the shell's scheme `scheme`, without a trailing slash.
+std::string custom_scheme_base(const PlatformTraits& traits, std::string_view scheme,
+                               bool use_https_scheme);
+
 class Backend {
  public:
   virtual ~Backend() = default;
+  virtual const PlatformTraits& traits() const = 0;
   virtual EventLoop& loop() = 0;
   virtual Services& services() = 0;
   // Creates the native window from its configuration; `parent` owns it when given. Throws Error.
