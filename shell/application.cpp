@@ -82,8 +82,8 @@ void Application::create_window(const WindowConfig& config) {
       return managed->alive && managed->label == *config.parent;
     });
     if (found == windows_.end()) {
-      throw platform::Error("parent window \"" + *config.parent + "\" of window \"" +
-                            config.label + "\" not found");
+      throw platform::Error("parent window \"" + *config.parent + "\" of window \"" + config.label +
+                            "\" not found");
     }
     parent = (*found)->window.get();
   }
@@ -145,7 +145,8 @@ void Application::on_window_event(ManagedWindow& window, const platform::WindowE
   backend_->loop().post([this, &window] {
     std::erase_if(windows_, [&](const auto& managed) { return managed.get() == &window; });
   });
-  bool any_alive = std::ranges::any_of(windows_, [](const auto& managed) { return managed->alive; });
+  bool any_alive =
+      std::ranges::any_of(windows_, [](const auto& managed) { return managed->alive; });
   if (!any_alive) {
     backend_->loop().request_exit(0);
   }

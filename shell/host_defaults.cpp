@@ -80,7 +80,8 @@ MessageDialog missing_runtime_dialog() {
   content += "\">";
   content += kRuntimeDownloadPage;
   content += "</A>\n\n";
-  content += "You may have it installed on another user account, but it is not available for this one.\n";
+  content +=
+      "You may have it installed on another user account, but it is not available for this one.\n";
   return MessageDialog{
       .title = "Error",
       .level = DialogLevel::error,

@@ -209,12 +209,12 @@ class Window {
 // What differs between platforms beyond the interfaces: told to the page and used to address
 // the shell's own schemes.
 struct PlatformTraits {
-  std::string_view os_name;  // "linux", "windows"
+  std::string_view os_name = {};  // "linux", "windows"
   // Engines that only intercept http reach scheme s as "http://s.localhost"; the others as
   // "s://localhost".
   bool http_scheme_form = false;
-  std::string_view path_separator;
-  std::string_view path_delimiter;
+  std::string_view path_separator = {};
+  std::string_view path_delimiter = {};
 };
 
 // The base address of the shell's scheme `scheme`, without a trailing slash.

@@ -39,9 +39,8 @@ std::string dialog_markup(std::string_view content, bool hyperlinks) {
       break;
     }
     std::size_t target_end = content.find("\">", open + kOpen.size());
-    std::size_t close = target_end == std::string_view::npos
-                            ? std::string_view::npos
-                            : content.find(kClose, target_end + 2);
+    std::size_t close = target_end == std::string_view::npos ? std::string_view::npos
+                                                             : content.find(kClose, target_end + 2);
     if (close == std::string_view::npos) {
       break;  // not a complete anchor: the rest is plain text
     }

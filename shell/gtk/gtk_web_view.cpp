@@ -56,7 +56,8 @@ GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebView
 
   content_ = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler(content_, kHostMessageChannel);
-  g_signal_connect(content_, (std::string("script-message-received::") + kHostMessageChannel).c_str(),
+  g_signal_connect(content_,
+                   (std::string("script-message-received::") + kHostMessageChannel).c_str(),
                    G_CALLBACK(on_script_message), this);
   add_initialization_script(platform::host_bridge_script(
       std::string("window.webkit.messageHandlers.") + kHostMessageChannel + ".postMessage"));
@@ -107,9 +108,9 @@ void GtkShellWebView::forget_view() {
 }
 
 void GtkShellWebView::add_initialization_script(std::string script) {
-  WebKitUserScript* user_script = webkit_user_script_new(
-      script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_, user_script);
   webkit_user_script_unref(user_script);
 }
@@ -120,9 +121,8 @@ bool GtkShellWebView::register_scheme(const std::string& name, platform::SchemeH
   }
   scheme_names_.push_back(name);
   auto* scheme = new Scheme{loop_, std::move(handler)};
-  webkit_web_context_register_uri_scheme(
-      context_, name.c_str(), on_scheme_request, scheme,
-      [](gpointer data) { delete static_cast<Scheme*>(data); });
+  webkit_web_context_register_uri_scheme(context_, name.c_str(), on_scheme_request, scheme,
+                                         [](gpointer data) { delete static_cast<Scheme*>(data); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   // Secure, or an https page's requests are blocked as mixed content before the handler runs.
   webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());

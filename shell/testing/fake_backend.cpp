@@ -84,6 +84,7 @@ std::optional<int> FakeEventLoop::exit_code() const {
 
 bool FakeServices::web_view_runtime_present() {
   ++runtime_checks;
+  variables_at_runtime_check = environment.size();
   return runtime_present;
 }
 
@@ -206,8 +207,9 @@ std::optional<http::Response> FakeWebView::send_request(const std::string& schem
   auto pending = std::make_shared<PendingResponse>();
   {
     auto responder = std::make_shared<Responder>(pending, backend_.event_loop);
-    found->second(std::move(request),
-                  [responder](http::Response response) { responder->respond(std::move(response)); });
+    found->second(std::move(request), [responder](http::Response response) {
+      responder->respond(std::move(response));
+    });
   }
   backend_.event_loop.run_until([&] {
     std::lock_guard lock(pending->mutex);
@@ -315,7 +317,8 @@ std::unique_ptr<platform::Window> FakeBackend::create_window(
 }
 
 FakeWindow* FakeBackend::window(const std::string& label) const {
-  auto found = std::ranges::find_if(windows_, [&](FakeWindow* w) { return w->config().label == label; });
+  auto found =
+      std::ranges::find_if(windows_, [&](FakeWindow* w) { return w->config().label == label; });
   return found == windows_.end() ? nullptr : *found;
 }
 

@@ -54,14 +54,23 @@ class FakeServices : public platform::Services {
  public:
   bool runtime_present = true;
   std::optional<std::filesystem::path> local_app_data = "/home/user/.local/share";
+  std::filesystem::path executable = "/opt/quorvel";
+  // Variables the shell set, in order.
+  std::vector<std::pair<std::string, std::filesystem::path>> environment;
 
   int dpi_declarations = 0;
   int runtime_checks = 0;
+  std::size_t variables_at_runtime_check = 0;  // how many variables were set by then
   std::vector<platform::MessageDialog> dialogs_shown;
 
   void declare_dpi_awareness() override { ++dpi_declarations; }
   bool web_view_runtime_present() override;
   std::optional<std::filesystem::path> local_app_data_folder() override { return local_app_data; }
+  std::filesystem::path executable_folder() override { return executable; }
+  void set_environment_variable(const std::string& name,
+                                const std::filesystem::path& value) override {
+    environment.emplace_back(name, value);
+  }
   void show_message_dialog(const platform::MessageDialog& dialog) override;
 };
 
@@ -152,6 +161,9 @@ class FakeWindow : public platform::Window {
 
 class FakeBackend : public platform::Backend {
  public:
+  // Linux-like unless a test says otherwise.
+  platform::PlatformTraits platform_traits{
+      .os_name = "linux", .http_scheme_form = false, .path_separator = "/", .path_delimiter = ":"};
   FakeEventLoop event_loop;
   FakeServices fake_services;
 
@@ -160,6 +172,7 @@ class FakeBackend : public platform::Backend {
   std::optional<std::string> fail_next_web_view;
 
   // platform::Backend
+  const platform::PlatformTraits& traits() const override { return platform_traits; }
   platform::EventLoop& loop() override { return event_loop; }
   platform::Services& services() override { return fake_services; }
   std::unique_ptr<platform::Window> create_window(const WindowConfig& config,
