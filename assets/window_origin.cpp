@@ -4,8 +4,8 @@
 
 namespace kestrav::assets {
 
-std::string window_origin(std::string_view scheme, std::optional<std::string_view> host,
-                          std::optional<std::uint16_t> port, bool use_https_scheme) {
+std::string window_origin(const Url& start_url, bool use_https_scheme) {
+  const std::string& scheme = start_url.scheme();
   if (scheme == "data")
     return "null";
   if (scheme != "http" && scheme != "https") {
@@ -15,15 +15,11 @@ std::string window_origin(std::string_view scheme, std::optional<std::string_vie
     origin += kAssetHost;
     return origin;
   }
-  if (!host)
+  if (!start_url.host())
     return "null";
-  std::string origin(scheme);
-  origin += "://";
-  origin += *host;
-  if (port) {
-    origin += ':';
-    origin += std::to_string(*port);
-  }
+  std::string origin = scheme + "://" + start_url.host()->text;
+  if (start_url.port())
+    origin += ":" + std::to_string(*start_url.port());
   return origin;
 }
 
