@@ -7,15 +7,12 @@
 #include "assets/asset_scheme.h"
 #include "assets/compiled_assets.h"
 #include "assets/mime_type.h"
+#include "tests/assets/configured_policy.h"
 
 namespace kestrav::assets {
 namespace {
 
-constexpr std::string_view kConfiguredPolicy =
-    "default-src 'self' https: wss: data: blob:; script-src 'self' 'unsafe-inline' "
-    "'unsafe-eval' https:; style-src 'self' 'unsafe-inline' https:; img-src 'self' data: blob: "
-    "https: http:; connect-src 'self' https: wss: ws:; font-src 'self' data: https:; media-src "
-    "'self' https: blob:; frame-src 'self' https:";
+using testing::kConfiguredPolicy;
 
 void BaseAddress(benchmark::State& state) {
   AssetSchemeHandler handler(compiled_assets(), {std::string(kConfiguredPolicy), false}, {},

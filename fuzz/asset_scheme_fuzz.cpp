@@ -11,16 +11,12 @@
 #include "assets/asset_key.h"
 #include "assets/asset_scheme.h"
 #include "assets/compiled_assets.h"
+#include "tests/assets/configured_policy.h"
 
 namespace {
 
 using namespace kestrav;
-
-constexpr std::string_view kPolicy =
-    "default-src 'self' https: wss: data: blob:; script-src 'self' 'unsafe-inline' "
-    "'unsafe-eval' https:; style-src 'self' 'unsafe-inline' https:; img-src 'self' data: blob: "
-    "https: http:; connect-src 'self' https: wss: ws:; font-src 'self' data: https:; media-src "
-    "'self' https: blob:; frame-src 'self' https:";
+using assets::testing::kConfiguredPolicy;
 
 [[noreturn]] void fail(const char* what, std::string_view uri) {
   std::fprintf(stderr, "%s for URI of %zu bytes: %.*s\n", what, uri.size(),
@@ -58,10 +54,11 @@ void check_key(std::string_view path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const assets::AssetSchemeHandler served(
-      assets::compiled_assets(), {std::string(kPolicy), false}, {}, "https://app.quorvel.tech");
-  static const assets::AssetSchemeHandler empty(assets::EmbeddedAssets{},
-                                                {std::string(kPolicy), false}, {}, "null");
+  static const assets::AssetSchemeHandler served(assets::compiled_assets(),
+                                                 {std::string(kConfiguredPolicy), false}, {},
+                                                 "https://app.quorvel.tech");
+  static const assets::AssetSchemeHandler empty(
+      assets::EmbeddedAssets{}, {std::string(kConfiguredPolicy), false}, {}, "null");
   static const std::string page = *assets::compiled_assets().get("/index.html");
 
   std::string input(reinterpret_cast<const char*>(data), size);

@@ -4,19 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "assets/compiled_assets.h"
+#include "configured_policy.h"
 #include "test_assets.h"
 
 namespace kestrav::assets {
 namespace {
 
-using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr std::string_view kConfiguredPolicy =
-    "default-src 'self' https: wss: data: blob:; script-src 'self' 'unsafe-inline' "
-    "'unsafe-eval' https:; style-src 'self' 'unsafe-inline' https:; img-src 'self' data: blob: "
-    "https: http:; connect-src 'self' https: wss: ws:; font-src 'self' data: https:; media-src "
-    "'self' https: blob:; frame-src 'self' https:";
+using testing::kConfiguredPolicy;
 constexpr std::string_view kOrigin = "https://app.quorvel.tech";
 
 class RecordingSink : public DiagnosticsSink {

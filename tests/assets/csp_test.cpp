@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "configured_policy.h"
+
 namespace kestrav::assets {
 namespace {
 
-constexpr std::string_view kConfiguredPolicy =
-    "default-src 'self' https: wss: data: blob:; script-src 'self' 'unsafe-inline' "
-    "'unsafe-eval' https:; style-src 'self' 'unsafe-inline' https:; img-src 'self' data: blob: "
-    "https: http:; connect-src 'self' https: wss: ws:; font-src 'self' data: https:; media-src "
-    "'self' https: blob:; frame-src 'self' https:";
+using testing::kConfiguredPolicy;
 
 // Nonces 1, 2, 3, ... in the order they are drawn.
 NonceSource counting_nonces() {
