@@ -22,7 +22,8 @@ std::string_view asset_request_path(std::string_view uri);
 class AssetSchemeHandler {
  public:
   // `security_headers` lead every successful response; `window_origin` is the web view's (see
-  // window_origin.h). The diagnostics sink is optional and not owned.
+  // window_origin.h). The diagnostics sink is optional and not owned. Nonces come from the
+  // operating system's random source unless `next_nonce` says otherwise.
   AssetSchemeHandler(EmbeddedAssets assets, const CspSettings& csp, http::Headers security_headers,
                      std::string window_origin, DiagnosticsSink* diagnostics = nullptr,
                      NonceSource next_nonce = nullptr);
