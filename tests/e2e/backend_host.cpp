@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   std::optional<ThreadPool> workers(std::in_place, 2);
 
   int code = loop.run([&] {
-    WindowConfig config = main_window_config(Url{page});
+    WindowConfig config = main_window_config(Url::parse(page).value());
     platform::WindowCallbacks callbacks;
     callbacks.on_event = [&](const platform::WindowEvent& event) {
       if (std::holds_alternative<platform::window_event::Destroyed>(event)) {
