@@ -147,14 +147,14 @@ def xdotool(*args):
 def find_window(program):
     def found():
         check(program.running(), f"the program ended early:\n{program.stderr()}")
-        ids = xdotool("search", "--name", f"^{TITLE}$")
+        ids = xdotool("search", "--onlyvisible", "--name", f"^{TITLE}$")
         return ids.split()[0] if ids else None
 
     return wait_for(f"a window titled {TITLE!r}", found)
 
 
 def window_exists(window):
-    ids = xdotool("search", "--name", f"^{TITLE}$")
+    ids = xdotool("search", "--onlyvisible", "--name", f"^{TITLE}$")
     return ids is not None and window in ids.split()
 
 
