@@ -7,14 +7,7 @@
 namespace kestrav::gtk {
 
 int GtkEventLoop::run(std::function<void()> on_ready) {
-  {
-    std::lock_guard lock(mutex_);
-    tasks_.push_front(std::move(on_ready));
-    if (!drain_scheduled_) {
-      drain_scheduled_ = true;
-      g_idle_add_full(G_PRIORITY_DEFAULT, drain, this, nullptr);
-    }
-  }
+  enqueue(std::move(on_ready), /*first=*/true);
   gtk_main();
   if (failure_) {
     std::rethrow_exception(std::exchange(failure_, nullptr));
@@ -23,8 +16,16 @@ int GtkEventLoop::run(std::function<void()> on_ready) {
 }
 
 void GtkEventLoop::post(std::function<void()> task) {
+  enqueue(std::move(task), /*first=*/false);
+}
+
+void GtkEventLoop::enqueue(std::function<void()> task, bool first) {
   std::lock_guard lock(mutex_);
-  tasks_.push_back(std::move(task));
+  if (first) {
+    tasks_.push_front(std::move(task));
+  } else {
+    tasks_.push_back(std::move(task));
+  }
   // One idle source drains the whole queue, which keeps the order of posts from every thread.
   if (!drain_scheduled_) {
     drain_scheduled_ = true;

@@ -40,6 +40,7 @@ class GtkEventLoop : public platform::EventLoop {
   }
 
  private:
+  void enqueue(std::function<void()> task, bool first);
   static int drain(void* self);
   static int quit(void* self);
   void fail(std::exception_ptr failure) noexcept;

@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
-"""End-to-end cases for the Linux shell. Each case starts a local HTTP server on 127.0.0.1, runs a
-host program that shows one of the server's pages, lets the page report back with POSTs to
-/report, checks the window from outside through X11 and closes it with a real close request.
-
-Run under an X server of its own (CTest uses xvfb-run -a). Exit status 0 when the case passes.
+"""End-to-end cases for the Linux shell. Each case starts an X server of its own (Xvfb), a local
+HTTP server on 127.0.0.1, and a host program that shows one of the server's pages; the page
+reports back with POSTs to /report, the window is checked from outside through X11 and closed
+with a real close request. Exit status 0 when the case passes.
 """
 
 import argparse
@@ -41,6 +40,34 @@ def wait_for(what, predicate, timeout=TIMEOUT):
         if time.monotonic() > deadline:
             raise Failed(f"timed out waiting for {what}")
         time.sleep(0.02)
+
+
+# --------------------------------------------------------------------------------------------
+# The X server
+
+
+class Xvfb:
+    """An X server on a display number it picks itself, so that parallel runs never collide."""
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten",
+             "tcp"], pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        # Xvfb writes the number once it accepts clients.
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            self.process.wait()
+            raise Failed(f"Xvfb did not start (status {self.process.returncode})")
+        os.environ["DISPLAY"] = ":" + number
+        os.environ.pop("XAUTHORITY", None)
+        return self
+
+    def __exit__(self, *exception):
+        self.process.terminate()
+        self.process.wait()
 
 
 # --------------------------------------------------------------------------------------------
@@ -241,10 +268,9 @@ def case_window(args, home):
         server.next_report("that it loaded")
         check(xdotool("getwindowname", window) == TITLE, "the page changed the window title")
 
+        # Without a window manager the X server takes the resize as asked; GTK puts the
+        # minimum back at once.
         subprocess.run(["xdotool", "windowsize", window, "600", "400"], check=True)
-        size = wait_for("the minimum size to hold",
-                        lambda: (s := client_size(window)) != (1200, 800) and s)
-        check(size[0] >= 900 and size[1] >= 600, f"client area {size} below 900 x 600")
         wait_for("the window to settle at 900 x 600", lambda: client_size(window) == (900, 600),
                  timeout=5)
 
@@ -459,9 +485,11 @@ def main():
     parser.add_argument("--backend-host", required=True)
     parser.add_argument("--close-tool", required=True)
     args = parser.parse_args()
-    with tempfile.TemporaryDirectory(prefix="kestrav-e2e-") as home:
+    # The engine's helper processes may still be writing there for a moment after the program.
+    with tempfile.TemporaryDirectory(prefix="kestrav-e2e-", ignore_cleanup_errors=True) as home:
         try:
-            CASES[args.case](args, home)
+            with Xvfb():
+                CASES[args.case](args, home)
         except Failed as failure:
             print(f"FAILED {args.case}: {failure}", file=sys.stderr)
             return 1
