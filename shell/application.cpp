@@ -68,7 +68,10 @@ Application::Application(std::unique_ptr<platform::Backend> backend, AppBuilder 
     : backend_(std::move(backend)),
       builder_(std::move(builder)),
       context_(std::move(context)),
-      command_workers_(kCommandWorkers) {
+      // A handler that fails on a worker fails the loop, as one on the main thread would.
+      command_workers_(kCommandWorkers, [this](std::exception_ptr failure) {
+        backend_->loop().post([failure] { std::rethrow_exception(failure); });
+      }) {
   const platform::PlatformTraits& traits = backend_->traits();
   transport_ = std::make_unique<bridge::Transport>(bridge::TransportConfig{
       .invoke_key = builder_.invoke_key(),

@@ -34,7 +34,6 @@ WebKitSettings* engine_settings(const platform::WebViewSettings& wanted) {
   // Also keeps the inspector's entry out of the context menu.
   webkit_settings_set_enable_developer_extras(settings, wanted.developer_tools);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, wanted.swipe_navigation);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   if (wanted.user_agent) {
     webkit_settings_set_user_agent(settings, wanted.user_agent->c_str());
   }
