@@ -109,7 +109,7 @@ class Server:
 
 
 class Program:
-    def __init__(self, argv, home):
+    def __init__(self, argv, home, read_lines=False):
         env = dict(os.environ)
         env["NO_AT_BRIDGE"] = "1"
         env["XDG_CACHE_HOME"] = os.path.join(home, "cache")
@@ -117,8 +117,18 @@ class Program:
         env["XDG_CONFIG_HOME"] = os.path.join(home, "config")
         self.data_home = env["XDG_DATA_HOME"]
         self.stderr_file = tempfile.TemporaryFile()
-        self.process = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL,
-                                        stderr=self.stderr_file)
+        self.process = subprocess.Popen(argv, env=env,
+                                        stdout=subprocess.PIPE if read_lines else subprocess.DEVNULL,
+                                        stderr=self.stderr_file, text=True)
+        self.lines = []  # what the program printed, line by line, when read_lines is set
+        if read_lines:
+            def read():
+                for line in self.process.stdout:
+                    self.lines.append(line.rstrip("\n"))
+            threading.Thread(target=read, daemon=True).start()
+
+    def wait_line(self, line, timeout=TIMEOUT):
+        wait_for(f"the line {line!r} (so far {self.lines})", lambda: line in self.lines, timeout)
 
     def running(self):
         return self.process.poll() is None
@@ -351,7 +361,35 @@ def case_backend(args, home):
         server.close()
 
 
-CASES = {"window": case_window, "page": case_page, "backend": case_backend}
+def case_assets(args, home):
+    """The asset scheme's redirect page runs its inline script under the served policy, which
+    carries the script's hash; the same page with the script changed does not run it."""
+    hosted = args.hosted_url + "/"
+    program = Program([args.assets_host, "kestrav://localhost/"], home, read_lines=True)
+    try:
+        window = find_window(program)
+        program.wait_line("started " + hosted)
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+
+    tampered = "kestrav://localhost/tampered"
+    program = Program([args.assets_host, tampered], home, read_lines=True)
+    try:
+        window = find_window(program)
+        program.wait_line("finished " + tampered)
+        # The untampered page leaves within milliseconds of loading.
+        time.sleep(2)
+        others = [line for line in program.lines if line.split(" ", 1)[1] != tampered]
+        check(not others, f"the tampered script ran: {others}")
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+
+
+CASES = {"window": case_window, "page": case_page, "backend": case_backend, "assets": case_assets}
 
 
 def main():
@@ -360,6 +398,8 @@ def main():
     parser.add_argument("--host", required=True)
     parser.add_argument("--backend-host", required=True)
     parser.add_argument("--close-tool", required=True)
+    parser.add_argument("--assets-host", required=True)
+    parser.add_argument("--hosted-url", required=True)
     args = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="kestrav-e2e-") as home:
         try:
