@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "context/pending_url.h"
+#include "base/url.h"
 #include "context/window_config.h"
 
 namespace kestrav {

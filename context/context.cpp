@@ -36,7 +36,11 @@ constexpr std::string_view kBundleIcons[] = {"icons/32x32.png", "icons/128x128.p
 }
 
 Url parse_url(std::string_view text) {
-  return Url{std::string(text)};
+  Result<Url> url = Url::parse(text);
+  if (!url) {
+    unwrap_failed(url.error());
+  }
+  return *std::move(url);
 }
 
 SemVer parse_version(std::string_view text) {

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "context/pending_url.h"
+#include "base/url.h"
 
 namespace kestrav {
 
@@ -133,8 +133,6 @@ struct WindowConfig {
   std::optional<std::filesystem::path> data_directory;
   std::optional<std::array<std::uint8_t, 16>> data_store_identifier;
   ScrollBarStyle scroll_bar_style = ScrollBarStyle::standard;
-
-  friend bool operator==(const WindowConfig&, const WindowConfig&) = default;
 };
 
 // This build's main window: label "main", showing the hosted web application.

@@ -24,6 +24,10 @@ Context product_context() {
   return build_context({{&kAsset, 1}, {}});
 }
 
+std::string hosted_href() {
+  return Url::parse(this_build_texts().hosted_url).value().href();
+}
+
 TEST(BuildContext, NamesTheProductQuorvel) {
   const Context context = product_context();
   EXPECT_EQ(context.config->product_name, "Quorvel");
@@ -39,15 +43,17 @@ TEST(BuildContext, NamesTheProductQuorvel) {
 TEST(BuildContext, HasOnlyTheMainWindowWithItsSevenSettings) {
   const Context context = product_context();
   ASSERT_EQ(context.config->app.windows.size(), 1u);
-  WindowConfig expected;
-  expected.label = "main";
-  expected.url = Url{std::string(this_build_texts().hosted_url)};
-  expected.title = "Quorvel";
-  expected.width = 1200;
-  expected.height = 800;
-  expected.min_width = 900;
-  expected.min_height = 600;
-  EXPECT_EQ(context.config->app.windows[0], expected);
+  const WindowConfig& window = context.config->app.windows[0];
+  EXPECT_EQ(window.label, "main");
+  const Url* url = std::get_if<Url>(&window.url);
+  ASSERT_NE(url, nullptr);
+  EXPECT_EQ(url->href(), hosted_href());
+  EXPECT_EQ(window.title, "Quorvel");
+  EXPECT_EQ(window.width, 1200);
+  EXPECT_EQ(window.height, 800);
+  EXPECT_EQ(window.min_width, 900);
+  EXPECT_EQ(window.min_height, 600);
+  EXPECT_FALSE(window.max_width || window.max_height || window.x || window.y || window.center);
 }
 
 TEST(BuildContext, StoresThePolicyTextByteForByte) {
@@ -77,8 +83,12 @@ TEST(BuildContext, GrantsNothing) {
 TEST(BuildContext, KeepsBuildAndBundleValues) {
   const Context context = product_context();
   const Config& config = *context.config;
-  EXPECT_EQ(config.build.frontend_dist, FrontendSource{std::filesystem::path("../kestrav-dist")});
-  EXPECT_EQ(config.build.dev_url, Url{std::string(this_build_texts().hosted_url)});
+  ASSERT_TRUE(config.build.frontend_dist);
+  const auto* folder = std::get_if<std::filesystem::path>(&*config.build.frontend_dist);
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(*folder, "../kestrav-dist");
+  ASSERT_TRUE(config.build.dev_url);
+  EXPECT_EQ(config.build.dev_url->href(), hosted_href());
   EXPECT_TRUE(config.bundle.active);
   EXPECT_FALSE(config.bundle.targets);
   EXPECT_EQ(config.bundle.icon, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
@@ -102,16 +112,31 @@ TEST(BuildContext, ReferencesIconAndAssetsInPlace) {
   EXPECT_TRUE(std::holds_alternative<BrownfieldPattern>(context.pattern));
 }
 
-TEST(BuildContext, FailsWithTheParseErrorOfABadVersion) {
-  CompiledTexts texts = this_build_texts();
-  texts.version = "0.1";
-  try {
-    build_context({}, texts);
-    ADD_FAILURE() << "built";
-  } catch (const ContextBuildError& e) {
-    EXPECT_STREQ(e.what(),
-                 "called `Result::unwrap()` on an `Err` value: unexpected end of input after "
-                 "minor version number");
+// Failures come in assembly order: the address is parsed before the version.
+TEST(BuildContext, FailsWithTheFirstParseError) {
+  const struct {
+    const char* hosted_url;
+    const char* version;
+    const char* error;
+  } cases[] = {
+      {"app.quorvel.tech", "0.1.0", "missing-scheme-non-relative-URL"},
+      {"https://", "0.1.0", "host-missing"},
+      {"https://app.quorvel.tech:99999", "0.1.0", "port-out-of-range"},
+      {"https://app.quorvel.tech", "0.1", "unexpected end of input after minor version number"},
+      {"https://app.quorvel.tech", "00.1.0", "invalid leading zero in major version number"},
+      {"https://", "0.1", "host-missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hosted_url + std::string(" ") + c.version);
+    CompiledTexts texts = this_build_texts();
+    texts.hosted_url = c.hosted_url;
+    texts.version = c.version;
+    try {
+      build_context({}, texts);
+      ADD_FAILURE() << "built";
+    } catch (const ContextBuildError& e) {
+      EXPECT_EQ(e.what(), "called `Result::unwrap()` on an `Err` value: " + std::string(c.error));
+    }
   }
 }
 

@@ -8,7 +8,9 @@ namespace {
 // A key that is not given takes its default: on for these flags, off or absent for the rest.
 TEST(WindowConfig, DefaultsOfKeysNotGiven) {
   const WindowConfig c;
-  EXPECT_EQ(c.url, WebviewUrl{EmbeddedPath{"index.html"}});
+  const auto* page = std::get_if<EmbeddedPath>(&c.url);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->path, "index.html");
   EXPECT_EQ(c.width, 800);
   EXPECT_EQ(c.height, 600);
   for (bool on :

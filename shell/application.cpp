@@ -1,0 +1,235 @@
+#include "shell/application.h"
+
+#include <algorithm>
+#include <utility>
+#include <variant>
+
+#include "assets/asset_scheme.h"
+#include "assets/window_origin.h"
+#include "bridge/core_families.h"
+#include "context/fixed_runtime.h"
+#include "shell/asset_settings.h"
+#include "shell/host_defaults.h"
+#include "shell/web_view_handle.h"
+
+namespace kestrav {
+namespace {
+
+// The page bridge's requests arrive on this scheme.
+constexpr std::string_view kIpcScheme = "ipc";
+constexpr std::size_t kCommandWorkers = 4;
+
+template <typename... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+
+std::string start_url(const WindowConfig& config, const platform::PlatformTraits& traits) {
+  return std::visit(Overloaded{
+                        [](const Url& url) { return url.href(); },
+                        [&](const EmbeddedPath& page) {
+                          return platform::custom_scheme_base(traits, assets::kAssetScheme,
+                                                              config.use_https_scheme) +
+                                 "/" + page.path;
+                        },
+                    },
+                    config.url);
+}
+
+// Command handlers run on the workers, so that a slow one holds up neither the loop nor the
+// other requests.
+bridge::CommandFamily on_workers(bridge::CommandFamily family, ThreadPool& workers) {
+  family.handler = [&workers, handler = std::move(family.handler)](bridge::Invocation call) {
+    auto carried = std::make_shared<bridge::Invocation>(std::move(call));
+    workers.submit([handler, carried] { handler(std::move(*carried)); });
+  };
+  return family;
+}
+
+}  // namespace
+
+struct Application::ManagedWindow {
+  std::string label;
+  bool alive = true;
+  // Declared in this order so that the web view goes before its window.
+  std::unique_ptr<platform::Window> window;
+  std::unique_ptr<platform::WebView> web_view;
+  std::shared_ptr<WebViewHandle> handle;
+
+  ~ManagedWindow() {
+    if (handle) {
+      handle->detach();
+    }
+  }
+};
+
+Application::Application(std::unique_ptr<platform::Backend> backend, AppBuilder builder,
+                         Context context)
+    : backend_(std::move(backend)),
+      builder_(std::move(builder)),
+      context_(std::move(context)),
+      command_workers_(kCommandWorkers) {
+  const platform::PlatformTraits& traits = backend_->traits();
+  transport_ = std::make_unique<bridge::Transport>(bridge::TransportConfig{
+      .invoke_key = builder_.invoke_key(),
+      .access_table = std::move(context_.permissions.access_table),
+      .origin_rules =
+          {
+              .asset_address = platform::custom_scheme_base(traits, assets::kAssetScheme, false),
+              .https_asset_address =
+                  platform::custom_scheme_base(traits, assets::kAssetScheme, true),
+              .app_schemes = {},
+          },
+      .find_webview = [this](std::string_view label) { return find_web_view(label); },
+      .app_commands = nullptr,
+  });
+  for (bridge::CommandFamily& family : bridge::core_families(context_.permissions.manifests)) {
+    transport_->register_family(on_workers(std::move(family), command_workers_));
+  }
+
+  platform::Services& services = backend_->services();
+  // The runtime check below already looks in the fixed runtime's folder.
+  if (auto variable = fixed_runtime_variable(*context_.config, services.executable_folder())) {
+    services.set_environment_variable(variable->name, variable->value);
+  }
+  services.declare_dpi_awareness();
+  runtime_present_ = services.web_view_runtime_present();
+}
+
+Application::~Application() = default;
+
+int Application::run() {
+  int code = backend_->loop().run([this] {
+    try {
+      create_configured_windows();
+    } catch (const std::exception& failure) {
+      throw SetupFailure(std::string("Failed to setup app: ") + failure.what());
+    }
+  });
+  windows_.clear();
+  return code;
+}
+
+void Application::create_configured_windows() {
+  for (const WindowConfig& config : context_.config->app.windows) {
+    if (config.create) {
+      create_window(config);
+    }
+  }
+}
+
+void Application::create_window(const WindowConfig& config) {
+  platform::Window* parent = nullptr;
+  if (config.parent) {
+    auto found = std::ranges::find_if(windows_, [&](const auto& managed) {
+      return managed->alive && managed->label == *config.parent;
+    });
+    if (found == windows_.end()) {
+      throw platform::Error("parent window \"" + *config.parent + "\" of window \"" + config.label +
+                            "\" not found");
+    }
+    parent = (*found)->window.get();
+  }
+
+  std::optional<platform::RgbaImage> icon;
+  if (context_.default_window_icon) {
+    const Image& image = *context_.default_window_icon;
+    icon = platform::RgbaImage{image.rgba, image.width, image.height};
+  }
+
+  auto managed = std::make_unique<ManagedWindow>();
+  ManagedWindow& entry = *managed;
+  entry.label = config.label;
+  platform::WindowCallbacks callbacks;
+  callbacks.on_event = [this, &entry](const platform::WindowEvent& event) {
+    on_window_event(entry, event);
+  };
+  entry.window = backend_->create_window(config, icon, parent, std::move(callbacks));
+  windows_.push_back(std::move(managed));
+  entry.web_view = create_web_view(config, *entry.window);
+  // The window and its web view share their label.
+  entry.handle = std::make_shared<WebViewHandle>(config.label, config.label, *entry.web_view);
+}
+
+std::unique_ptr<platform::WebView> Application::create_web_view(const WindowConfig& config,
+                                                                platform::Window& window) {
+  platform::Services& services = backend_->services();
+  if (!runtime_present_) {
+    services.show_message_dialog(platform::missing_runtime_dialog());
+    throw platform::Error(std::string(platform::kMissingRuntimeError));
+  }
+
+  platform::WebViewSetup setup;
+  setup.label = config.label;
+  std::optional<std::filesystem::path> local_app_data;
+  if (!config.data_directory) {
+    local_app_data = services.local_app_data_folder();
+  }
+  setup.data_folder =
+      platform::web_view_data_folder(config, local_app_data, context_.config->identifier);
+  setup.environment = platform::environment_options(
+      config, platform::browser_arguments(config, /*autoplay_allowed=*/true));
+  setup.settings = platform::web_view_settings(config);
+  setup.incognito = config.incognito;
+  setup.drag_drop_enabled = config.drag_drop_enabled;
+  std::unique_ptr<platform::WebView> web_view = window.create_web_view(setup);
+
+  // The page bridge's initialization script list is added here, before the schemes.
+  const std::string start = start_url(config, backend_->traits());
+  register_bridge(*web_view, config, start);
+  web_view->navigate(start);
+  return web_view;
+}
+
+void Application::register_bridge(platform::WebView& web_view, const WindowConfig& config,
+                                  const std::string& start) {
+  auto start_address = Url::parse(start);
+  if (!start_address) {
+    throw platform::Error("the address " + start + " of window \"" + config.label +
+                          "\" does not parse: " + start_address.error());
+  }
+  const SecurityConfig& security = context_.config->app.security;
+  auto assets = std::make_shared<const assets::AssetSchemeHandler>(
+      context_.assets, asset_csp_settings(security), asset_security_headers(security),
+      assets::window_origin(*start_address, config.use_https_scheme));
+  web_view.register_scheme(
+      std::string(assets::kAssetScheme),
+      [assets](http::Request request, http::Respond respond) { respond(assets->handle(request)); });
+
+  web_view.register_scheme(
+      std::string(kIpcScheme),
+      [this, label = config.label](http::Request request, http::Respond respond) {
+        transport_->handle_ipc_request(std::move(request), label, std::move(respond));
+      });
+  web_view.set_host_message_handler(
+      [this, label = config.label](std::string message, std::string sender) {
+        transport_->handle_host_message(message, label, sender);
+      });
+}
+
+std::shared_ptr<bridge::WebViewRef> Application::find_web_view(std::string_view label) const {
+  for (const auto& managed : windows_) {
+    if (managed->alive && managed->handle && managed->handle->label() == label) {
+      return managed->handle;
+    }
+  }
+  return nullptr;
+}
+
+void Application::on_window_event(ManagedWindow& window, const platform::WindowEvent& event) {
+  if (!std::holds_alternative<platform::window_event::Destroyed>(event)) {
+    return;
+  }
+  window.alive = false;
+  // The backend is still inside its notification: let go of the objects once it has returned.
+  backend_->loop().post([this, &window] {
+    std::erase_if(windows_, [&](const auto& managed) { return managed.get() == &window; });
+  });
+  bool any_alive =
+      std::ranges::any_of(windows_, [](const auto& managed) { return managed->alive; });
+  if (!any_alive) {
+    backend_->loop().request_exit(0);
+  }
+}
+
+}  // namespace kestrav
