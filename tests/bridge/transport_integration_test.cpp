@@ -29,6 +29,7 @@ struct Form {
   bool http_scheme_form;
   std::string ipc_base;
   std::string local_origin;
+  friend void PrintTo(const Form& form, std::ostream* out) { *out << form.ipc_base; }
 };
 
 class TransportIntegrationTest : public ::testing::TestWithParam<Form> {
