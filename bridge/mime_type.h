@@ -19,6 +19,9 @@ struct MimeType {
   }
 };
 
+// An HTTP token: what MIME type names and header names are made of.
+bool is_http_token(std::string_view text);
+
 // nullopt when the text is not a MIME type.
 std::optional<MimeType> parse_mime_type(std::string_view text);
 

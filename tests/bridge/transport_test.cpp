@@ -317,8 +317,8 @@ TEST_F(TransportTest, LargeMessageFormResultsTravelThroughTheChannel) {
   const char* storage = moved.data();
   ResponseChannel(ResponseChannel::Kind::plain, 1, webview, transport->data_queue())
       .send_bytes(std::move(moved));
-  ASSERT_TRUE(std::regex_search(webview->scripts().back(), id,
-                                std::regex("'Kestrav-Channel-Id': '(\\d+)'")));
+  scripts = webview->scripts();
+  ASSERT_TRUE(std::regex_search(scripts.back(), id, std::regex("'Kestrav-Channel-Id': '(\\d+)'")));
   answer = send(post("plugin:__KESTRAV_CHANNEL__|fetch", {{"Kestrav-Channel-Id", id[1]}}));
   EXPECT_EQ(answer->body.size(), std::size_t{1} << 20);
   EXPECT_EQ(answer->body.data(), storage);
