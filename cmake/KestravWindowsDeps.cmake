@@ -81,8 +81,6 @@ foreach(line IN LISTS iid_lines)
 endforeach()
 file(CONFIGURE OUTPUT "${webview2_compat}/webview2_iid_names.h" CONTENT "${renames}")
 
-add_library(kestrav_webview2_loader INTERFACE)
-target_include_directories(kestrav_webview2_loader SYSTEM INTERFACE
-  "${webview2_compat}" "${webview2_native}/include")
-target_link_libraries(kestrav_webview2_loader INTERFACE
-  "${webview2_native}/x64/WebView2LoaderStatic.lib" ole32 advapi32)
+# Used by shell/win32, which links the loader library together with its runtime support.
+set(KESTRAV_WEBVIEW2_INCLUDE_DIRS "${webview2_compat}" "${webview2_native}/include")
+set(KESTRAV_WEBVIEW2_LOADER_LIBRARY "${webview2_native}/x64/WebView2LoaderStatic.lib")
