@@ -49,6 +49,8 @@ add_library(kestrav_brotlidec STATIC ${brotli_sources})
 target_include_directories(kestrav_brotlidec SYSTEM PUBLIC "${brotli_dir}/c/include")
 # Third-party C: built as its authors ship it, without this project's warning flags.
 target_compile_options(kestrav_brotlidec PRIVATE -w)
+# Under the name the native build's pkg-config lookup gives it.
+add_library(PkgConfig::BROTLIDEC ALIAS kestrav_brotlidec)
 
 # The WebView2 SDK from NuGet.
 include(WebView2Version)

@@ -23,7 +23,8 @@ MANIFEST = (
 
 # DLLs every supported Windows installation carries; anything else would have to be shipped.
 SYSTEM_DLLS = {
-    "advapi32.dll", "bcrypt.dll", "comctl32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll",
+    "advapi32.dll", "bcrypt.dll", "comctl32.dll", "dwmapi.dll", "gdi32.dll", "kernel32.dll",
+    "msvcrt.dll",
     "normaliz.dll", "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll", "user32.dll",
 }
 
