@@ -20,7 +20,7 @@ cmake -D DESTINATION=build/windows/_deps/webview2 -P cmake/RestoreWebView2.cmake
   skip_windows "the WebView2 SDK could not be restored from NuGet (build/windows/webview2-restore.log)"
 
 start=$SECONDS
-cmake --preset windows >/dev/null
+cmake --preset windows >build/windows/configure.log 2>&1 || { cat build/windows/configure.log; exit 1; }
 cmake --build --preset windows
 build_seconds=$((SECONDS - start))
 

@@ -550,6 +550,10 @@ std::string WebView2Host::page_address() const {
 LRESULT CALLBACK WebView2Host::host_procedure(HWND window, UINT message, WPARAM wparam,
                                               LPARAM lparam) {
   auto* host = reinterpret_cast<WebView2Host*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (host != nullptr && message == WM_NCDESTROY) {
+    // Gone with its parent window: nothing is left to destroy later.
+    host->host_ = nullptr;
+  }
   if (host != nullptr && host->controller_) {
     if (message == WM_SIZE) {
       RECT bounds{0, 0, LOWORD(lparam), HIWORD(lparam)};
