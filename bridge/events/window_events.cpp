@@ -22,38 +22,30 @@ nlohmann::json position_json(const DragPosition& position) {
   return {{"x", position.x}, {"y", position.y}};
 }
 
-std::optional<nlohmann::json> paths_json(const std::vector<std::string>& paths) {
+// The payload of an event that carries dropped paths; paths that are not UTF-8 stop the event.
+Made paths_event(std::string_view name, const std::vector<std::string>& paths,
+                 const DragPosition& position) {
   nlohmann::json list = nlohmann::json::array();
   for (const std::string& path : paths) {
     if (!is_valid_utf8(path)) {
-      return std::nullopt;
+      return std::string(kInvalidPathText);
     }
     list.push_back(path);
   }
-  return list;
+  return BuiltInEvent{name, {{"paths", std::move(list)}, {"position", position_json(position)}}};
 }
 
 Made drag_event(const DragHappening& drag) {
   return std::visit(
       Overloaded{
-          [](const happening::DragEntered& d) -> Made {
-            auto paths = paths_json(d.paths);
-            if (!paths) {
-              return std::string(kInvalidPathText);
-            }
-            return BuiltInEvent{names::kDragEnter,
-                                {{"paths", *paths}, {"position", position_json(d.position)}}};
+          [](const happening::DragEntered& d) {
+            return paths_event(names::kDragEnter, d.paths, d.position);
           },
           [](const happening::DragMoved& d) -> Made {
             return BuiltInEvent{names::kDragOver, {{"position", position_json(d.position)}}};
           },
-          [](const happening::Dropped& d) -> Made {
-            auto paths = paths_json(d.paths);
-            if (!paths) {
-              return std::string(kInvalidPathText);
-            }
-            return BuiltInEvent{names::kDragDrop,
-                                {{"paths", *paths}, {"position", position_json(d.position)}}};
+          [](const happening::Dropped& d) {
+            return paths_event(names::kDragDrop, d.paths, d.position);
           },
           [](const happening::DragLeft&) -> Made {
             return BuiltInEvent{names::kDragLeave, nullptr};
