@@ -1,0 +1,17 @@
+#include "shell/app_builder.h"
+
+#include <array>
+#include <cstdint>
+
+#include "base/random.h"
+#include "base/z85.h"
+
+namespace kestrav {
+
+AppBuilder::AppBuilder() {
+  std::array<std::uint8_t, 16> bytes;
+  fill_random(bytes);
+  invoke_key_ = z85_encode(bytes);
+}
+
+}  // namespace kestrav

@@ -1,0 +1,19 @@
+#include "assets/compiled_assets.h"
+#include "context/context.h"
+#include "shell/run.h"
+#include "src/startup.h"
+#include "src/threads.h"
+
+int main() {
+  kestrav::name_main_thread();
+  return kestrav::start({
+      .assets = kestrav::assets::compiled_assets(),
+      .build_context =
+          [](kestrav::assets::EmbeddedAssets assets) { return kestrav::build_context(assets); },
+      .run_on_new_thread = kestrav::run_on_new_thread,
+      .run = [](kestrav::AppBuilder builder,
+                kestrav::Context context) -> std::optional<std::string> {
+        return kestrav::run(std::move(builder), std::move(context));
+      },
+  });
+}

@@ -1,0 +1,62 @@
+#include "src/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <utility>
+
+#include "base/failure_report.h"
+
+namespace kestrav {
+
+namespace {
+
+constexpr std::string_view kContextLocation = "src\\main:6:10";
+constexpr std::string_view kRunLocation = "src\\main:7:6";
+
+std::string exception_text(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(std::move(error));
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
+}  // namespace
+
+int start(const StartHooks& hooks) {
+  AppBuilder builder;
+
+  std::optional<Context> context;
+  bool build_failed = false;
+  const std::optional<std::string> thread_error =
+      hooks.run_on_new_thread(kContextThreadName, kContextThreadStack, [&] {
+        try {
+          context.emplace(hooks.build_context(hooks.assets));
+        } catch (...) {
+          build_failed = true;
+          report_failure(kContextThreadName, kContextLocation,
+                         exception_text(std::current_exception()));
+        }
+      });
+  if (thread_error) {
+    report_failure("main", kContextLocation,
+                   "unable to create thread with 8MiB stack: " + *thread_error);
+    return 101;
+  }
+  if (build_failed) {
+    report_line("the generated Kestrav `Context` panicked during creation\n");
+    std::_Exit(101);
+  }
+
+  const std::optional<std::string> run_error = hooks.run(std::move(builder), std::move(*context));
+  if (run_error) {
+    report_failure("main", kRunLocation, "error while running kestrav application: " + *run_error);
+    return 101;
+  }
+  return 0;
+}
+
+}  // namespace kestrav

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "assets/embedded_assets.h"
+#include "context/context.h"
+#include "shell/app_builder.h"
+
+namespace kestrav {
+
+inline constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+inline constexpr char kContextThreadName[] = "generated kestrav context creation";
+
+// What start-up calls; tests replace parts of it to make each step fail.
+struct StartHooks {
+  assets::EmbeddedAssets assets;
+  // Runs on the context-building thread; a thrown exception is a failed build.
+  std::function<Context(assets::EmbeddedAssets)> build_context;
+  // Creates the context-building thread, runs the body on it and joins it; returns the operating
+  // system's error when the thread cannot be created.
+  std::function<std::optional<std::string>(const std::string& name, std::size_t stack,
+                                           const std::function<void()>& body)>
+      run_on_new_thread;
+  // Returns the diagnostic text of an error, or nothing when it returns without error.
+  std::function<std::optional<std::string>(AppBuilder, Context)> run;
+};
+
+// The program's start-up sequence; returns the exit status. A failed context build ends the
+// process at once with status 101.
+int start(const StartHooks& hooks);
+
+}  // namespace kestrav

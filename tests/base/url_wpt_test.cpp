@@ -1,0 +1,166 @@
+// Runs the web-platform-tests URL data against Url::parse.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "base/percent_decode.h"
+#include "base/url.h"
+
+namespace kestrav {
+namespace {
+
+nlohmann::json load(const std::string& name) {
+  std::ifstream file(std::string(KESTRAV_TEST_DATA_DIR) + "/wpt/" + name);
+  EXPECT_TRUE(file) << name;
+  return nlohmann::json::parse(file);
+}
+
+bool has_non_ascii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) > 0x7F) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Tells, without the parser, whether the authority of a URL text (after "//", "\\" or a mix,
+// with or without a scheme) holds anything beyond ASCII once percent-decoded: only such hosts
+// need internationalised-domain processing.
+bool authority_needs_idna(std::string_view text) {
+  std::size_t start = 0;
+  std::size_t colon = text.find(':');
+  if (colon != std::string_view::npos &&
+      text.substr(0, colon).find_first_of("/\\?#") == std::string_view::npos) {
+    start = colon + 1;
+  }
+  std::size_t slashes = 0;
+  while (start < text.size() && (text[start] == '/' || text[start] == '\\')) {
+    ++start;
+    ++slashes;
+  }
+  if (slashes < 2) {
+    return false;
+  }
+  std::string_view authority = text.substr(start);
+  authority = authority.substr(0, authority.find_first_of("/\\?#"));
+  std::size_t at = authority.rfind('@');
+  if (at != std::string_view::npos) {
+    authority = authority.substr(at + 1);
+  }
+  return has_non_ascii(percent_decode(authority));
+}
+
+// One line per mismatching field, empty when the case passes.
+std::string compare(const nlohmann::json& expected, const Result<Url>& parsed) {
+  std::ostringstream out;
+  if (expected.value("failure", false)) {
+    if (parsed) {
+      out << "  expected failure, got " << parsed->href() << "\n";
+    }
+    return out.str();
+  }
+  if (!parsed) {
+    out << "  expected " << expected["href"].get<std::string>() << ", failed with "
+        << parsed.error() << "\n";
+    return out.str();
+  }
+  const Url& url = *parsed;
+  auto field = [&](const char* name, const std::string& actual) {
+    if (expected.contains(name) && expected[name].get<std::string>() != actual) {
+      out << "  " << name << ": expected \"" << expected[name].get<std::string>() << "\", got \""
+          << actual << "\"\n";
+    }
+  };
+  field("href", url.href());
+  field("origin", url.origin());
+  field("protocol", url.protocol());
+  field("username", url.username());
+  field("password", url.password());
+  field("host", url.host_and_port());
+  field("hostname", url.hostname());
+  field("port", url.port_text());
+  field("pathname", url.pathname());
+  field("search", url.search());
+  field("hash", url.hash());
+  return out.str();
+}
+
+TEST(UrlWpt, AllAsciiHostCasesPass) {
+  nlohmann::json data = load("urltestdata.json");
+  int total = 0;
+  int passed = 0;
+  int ascii_failed = 0;
+  int idna_cases = 0;
+  int idna_failed = 0;
+  std::string idna_report;
+  for (const nlohmann::json& test : data) {
+    if (!test.is_object()) {
+      continue;
+    }
+    ++total;
+    const std::string input = test["input"].get<std::string>();
+    const bool has_base = test.contains("base") && test["base"].is_string();
+    const std::string base_text = has_base ? test["base"].get<std::string>() : "";
+    const bool idna = authority_needs_idna(input) || (has_base && authority_needs_idna(base_text));
+    idna_cases += idna ? 1 : 0;
+
+    std::string mismatch;
+    if (has_base) {
+      Result<Url> base = Url::parse(base_text);
+      if (!base) {
+        // A base that does not parse makes the whole case a failure.
+        mismatch = test.value("failure", false) ? "" : "  base failed: " + base.error() + "\n";
+      } else {
+        mismatch = compare(test, Url::parse(input, &*base));
+      }
+    } else {
+      mismatch = compare(test, Url::parse(input));
+    }
+
+    if (mismatch.empty()) {
+      ++passed;
+    } else if (idna) {
+      ++idna_failed;
+      idna_report += "input " + nlohmann::json(input).dump() + "\n" + mismatch;
+    } else {
+      ++ascii_failed;
+      ADD_FAILURE() << "input " << nlohmann::json(input).dump() << " base "
+                    << nlohmann::json(base_text).dump() << "\n"
+                    << mismatch;
+    }
+  }
+  EXPECT_EQ(ascii_failed, 0);
+  std::cout << "URL conformance: " << passed << "/" << total << " cases pass; " << ascii_failed
+            << " failures among ASCII-host cases; " << idna_failed << " of " << idna_cases
+            << " internationalised-host cases fail\n"
+            << idna_report;
+  RecordProperty("passed", passed);
+  RecordProperty("total", total);
+  RecordProperty("ascii_host_failures", ascii_failed);
+  RecordProperty("idna_failures", idna_failed);
+}
+
+// The query of a special URL and every fragment are UTF-8 percent-encoded the same way here.
+TEST(UrlWpt, PercentEncodesQueryAndFragmentAsUtf8) {
+  nlohmann::json data = load("percent-encoding.json");
+  for (const nlohmann::json& test : data) {
+    if (!test.is_object()) {
+      continue;
+    }
+    const std::string input = test["input"].get<std::string>();
+    const std::string encoded = test["output"]["utf-8"].get<std::string>();
+    Result<Url> url = Url::parse("https://doesnotmatter.invalid/?" + input + "#" + input);
+    ASSERT_TRUE(url) << input;
+    EXPECT_EQ(url->search(), "?" + encoded) << input;
+    EXPECT_EQ(url->hash(), "#" + encoded) << input;
+  }
+}
+
+}  // namespace
+}  // namespace kestrav
