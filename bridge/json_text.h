@@ -1,0 +1,21 @@
+#pragma once
+// Parsing JSON texts from pages.
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+namespace kestrav::bridge {
+
+// Deeper nesting is refused: copying, comparing or writing such a value recurses once per level.
+inline constexpr int kMaxJsonDepth = 128;
+
+// The value, or a failure text naming line and column.
+std::variant<nlohmann::json, std::string> parse_json_text(std::string_view text);
+
+// An exception's text without the library's "[json.exception...] " tag.
+std::string json_error_text(const nlohmann::json::exception& error);
+
+}  // namespace kestrav::bridge

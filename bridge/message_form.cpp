@@ -1,0 +1,120 @@
+#include "bridge/message_form.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "bridge/json_text.h"
+
+namespace kestrav::bridge {
+
+namespace {
+using nlohmann::json;
+
+// A failure while reading one member; carries the page's text.
+struct MessageError {
+  std::string text;
+};
+
+// An HTTP token: what a header name may be made of.
+bool is_header_name(std::string_view name) {
+  constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
+  return !name.empty() && std::all_of(name.begin(), name.end(), [&](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           kSymbols.find(c) != std::string_view::npos;
+  });
+}
+
+[[noreturn]] void fail(std::string text) {
+  throw MessageError{"invalid IPC message: " + std::move(text)};
+}
+
+const json& member(const json& object, std::string_view name) {
+  auto found = object.find(name);
+  if (found == object.end()) {
+    fail("missing member `" + std::string(name) + "`");
+  }
+  return *found;
+}
+
+std::string text_member(const json& object, std::string_view name) {
+  const json& value = member(object, name);
+  if (!value.is_string()) {
+    fail("member `" + std::string(name) + "` must be a string, found " + value.type_name());
+  }
+  return value.get<std::string>();
+}
+
+std::uint32_t id_member(const json& object, std::string_view name) {
+  const json& value = member(object, name);
+  if (value.is_number_unsigned() &&
+      value.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()) {
+    return static_cast<std::uint32_t>(value.get<std::uint64_t>());
+  }
+  fail("member `" + std::string(name) + "` must be an unsigned 32-bit integer, found " +
+       (value.is_number() ? value.dump() : std::string(value.type_name())));
+}
+
+void read_options(const json& message, InvokeMessage& out) {
+  auto options = message.find("options");
+  if (options == message.end() || options->is_null()) {
+    return;
+  }
+  if (!options->is_object()) {
+    fail(std::string("member `options` must be an object or null, found ") + options->type_name());
+  }
+  if (auto blocked = options->find("customProtocolIpcBlocked"); blocked != options->end()) {
+    if (!blocked->is_boolean()) {
+      fail(std::string("member `options.customProtocolIpcBlocked` must be a boolean, found ") +
+           blocked->type_name());
+    }
+    out.custom_protocol_ipc_blocked = blocked->get<bool>();
+  }
+  auto headers = options->find("headers");
+  if (headers == options->end()) {
+    return;
+  }
+  if (!headers->is_object()) {
+    fail(std::string("member `options.headers` must be an object, found ") + headers->type_name());
+  }
+  for (const auto& [name, value] : headers->items()) {
+    if (!value.is_string()) {
+      fail("member `options.headers` entry `" + name + "` must be a string, found " +
+           value.type_name());
+    }
+    const auto& text = value.get_ref<const std::string&>();
+    if (!is_header_name(name)) {
+      fail("`options.headers` holds an invalid header name `" + name + "` (value `" + text + "`)");
+    }
+    if (!http::is_visible_ascii(text)) {
+      fail("`options.headers` holds an invalid value `" + text + "` for header `" + name + "`");
+    }
+    out.headers.append(name, text);
+  }
+}
+}  // namespace
+
+std::variant<InvokeMessage, std::string> parse_invoke_message(std::string_view text) {
+  auto parsed = parse_json_text(text);
+  if (auto* error = std::get_if<std::string>(&parsed)) {
+    return std::move(*error);
+  }
+  json& message = std::get<json>(parsed);
+  try {
+    if (!message.is_object()) {
+      fail(std::string("expected an object, found ") + message.type_name());
+    }
+    InvokeMessage out;
+    out.command_key = text_member(message, "cmd");
+    out.callback_id = id_member(message, "callback");
+    out.error_id = id_member(message, "error");
+    member(message, "payload");
+    out.payload = std::move(message["payload"]);
+    read_options(message, out);
+    out.invoke_key = text_member(message, "__KESTRAV_INVOKE_KEY__");
+    return out;
+  } catch (const MessageError& error) {
+    return error.text;
+  }
+}
+
+}  // namespace kestrav::bridge

@@ -1,0 +1,28 @@
+#pragma once
+// The message form: one JSON text a page sends over the host-message channel.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "base/http.h"
+
+namespace kestrav::bridge {
+
+struct InvokeMessage {
+  std::string command_key;
+  std::uint32_t callback_id = 0;
+  std::uint32_t error_id = 0;
+  nlohmann::json payload;
+  http::Headers headers;
+  bool custom_protocol_ipc_blocked = false;
+  std::string invoke_key;
+};
+
+// The message, or a failure text that names the member at fault.
+std::variant<InvokeMessage, std::string> parse_invoke_message(std::string_view text);
+
+}  // namespace kestrav::bridge

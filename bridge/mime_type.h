@@ -1,0 +1,23 @@
+#pragma once
+// MIME types as the WHATWG MIME Sniffing standard parses them.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kestrav::bridge {
+
+struct MimeType {
+  std::string type;     // lower case
+  std::string subtype;  // lower case
+  std::vector<std::pair<std::string, std::string>> parameters;
+
+  std::string essence() const { return type + "/" + subtype; }
+};
+
+// nullopt when the text is not a MIME type.
+std::optional<MimeType> parse_mime_type(std::string_view text);
+
+}  // namespace kestrav::bridge

@@ -1,0 +1,171 @@
+#include "bridge/request_form.h"
+
+#include <optional>
+
+#include "base/percent_decode.h"
+#include "bridge/decimal.h"
+#include "bridge/json_text.h"
+#include "bridge/mime_type.h"
+
+namespace kestrav::bridge {
+
+namespace {
+constexpr std::string_view kJson = "application/json";
+constexpr std::string_view kOctetStream = "application/octet-stream";
+
+// A header value that must be present and visible ASCII.
+Result<std::string_view> header_text(const http::Headers& headers, std::string_view name,
+                                     std::string missing, std::string not_text) {
+  const std::string* value = headers.find(name);
+  if (value == nullptr) {
+    return Failure{std::move(missing)};
+  }
+  if (!http::is_visible_ascii(*value)) {
+    return Failure{std::move(not_text)};
+  }
+  return std::string_view(*value);
+}
+
+Result<std::uint32_t> id_header(const http::Headers& headers, std::string_view name,
+                                std::string_view label) {
+  std::string prefix = "Kestrav " + std::string(label) + " header value must be a ";
+  auto text =
+      header_text(headers, name, "missing " + std::string(name) + " header", prefix + "string");
+  if (!text) {
+    return Failure{text.error()};
+  }
+  if (auto id = parse_u32_decimal(*text)) {
+    return *id;
+  }
+  return Failure{prefix + "numeric string"};
+}
+
+// The content type when the header is usable as one; absent means bytes.
+struct ContentType {
+  std::string received;
+  std::optional<MimeType> mime;
+};
+}  // namespace
+
+std::string command_key_from_uri(std::string_view uri) {
+  std::string_view rest = uri;
+  if (auto scheme_end = rest.find("://"); scheme_end != std::string_view::npos) {
+    rest.remove_prefix(scheme_end + 3);
+    auto path_start = rest.find_first_of("/?#");
+    rest.remove_prefix(path_start == std::string_view::npos ? rest.size() : path_start);
+  }
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  if (!rest.empty()) {
+    rest.remove_prefix(1);
+  }
+  return utf8_lossy(percent_decode(rest));
+}
+
+Result<InvokeRequest> read_request_form(http::Request&& request) {
+  std::string command_key = command_key_from_uri(request.uri);
+  const http::Headers& headers = request.headers;
+
+  std::optional<MimeType> mime;
+  const std::string* content_type = headers.find("Content-Type");
+  if (content_type != nullptr && http::is_visible_ascii(*content_type)) {
+    mime = parse_mime_type(*content_type);
+    if (!mime) {
+      return Failure{"unknown content type"};
+    }
+  }
+
+  auto invoke_key = header_text(headers, "Kestrav-Invoke-Key", "missing Kestrav-Invoke-Key header",
+                                "Kestrav invoke key header value must be a string");
+  if (!invoke_key) {
+    return Failure{invoke_key.error()};
+  }
+  auto origin = header_text(headers, "Origin", "missing Origin header",
+                            "Origin header value must be a string");
+  if (!origin) {
+    return Failure{origin.error()};
+  }
+  auto page_url = Url::parse(*origin);
+  if (!page_url) {
+    return Failure{"Origin header is not a valid URL"};
+  }
+  auto callback_id = id_header(headers, "Kestrav-Callback", "callback");
+  if (!callback_id) {
+    return Failure{callback_id.error()};
+  }
+  auto error_id = id_header(headers, "Kestrav-Error", "error");
+  if (!error_id) {
+    return Failure{error_id.error()};
+  }
+
+  std::string invoke_key_text(*invoke_key);
+  InvokeBody body;
+  if (!mime || (mime->parameters.empty() && mime->essence() == kOctetStream)) {
+    body = Bytes{std::move(request.body)};
+  } else if (mime->parameters.empty() && mime->essence() == kJson) {
+    if (request.body.empty()) {
+      body = nlohmann::json::object();
+    } else {
+      auto parsed = parse_json_text(request.body);
+      if (auto* error = std::get_if<std::string>(&parsed)) {
+        return Failure{std::move(*error)};
+      }
+      body = std::move(std::get<nlohmann::json>(parsed));
+    }
+  } else {
+    return Failure{"content type " + *content_type + " is not implemented"};
+  }
+
+  return InvokeRequest{
+      .command_key = std::move(command_key),
+      .callback_id = *callback_id,
+      .error_id = *error_id,
+      .page_url = std::move(*page_url),
+      .body = std::move(body),
+      .headers = std::move(request.headers),
+      .invoke_key = std::move(invoke_key_text),
+  };
+}
+
+http::Response invoke_result_answer(InvokeResult result) {
+  http::Response response;
+  switch (result.kind()) {
+    case InvokeResult::Kind::ok_json:
+      response.headers.append("Kestrav-Response", "ok");
+      response.headers.append("Content-Type", std::string(kJson));
+      response.body = result.take_body();
+      break;
+    case InvokeResult::Kind::ok_bytes:
+      response.headers.append("Kestrav-Response", "ok");
+      response.headers.append("Content-Type", std::string(kOctetStream));
+      response.body = result.take_body();
+      break;
+    case InvokeResult::Kind::error:
+      response.headers.append("Kestrav-Response", "error");
+      response.headers.append("Content-Type", std::string(kJson));
+      response.body =
+          result.error_value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      break;
+  }
+  return response;
+}
+
+http::Response text_answer(std::uint16_t status, std::string text) {
+  http::Response response;
+  response.status = status;
+  response.headers.append("Content-Type", "text/plain");
+  response.body = std::move(text);
+  return response;
+}
+
+http::Response options_answer() {
+  http::Response response;
+  response.headers.append("Access-Control-Allow-Headers", "*");
+  return response;
+}
+
+void add_access_control_headers(http::Response& response) {
+  response.headers.append("Access-Control-Allow-Origin", "*");
+  response.headers.append("Access-Control-Expose-Headers", "Kestrav-Response");
+}
+
+}  // namespace kestrav::bridge

@@ -1,0 +1,29 @@
+#pragma once
+// The request form: an HTTP POST to the IPC scheme, and the HTTP answers it gets.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/http.h"
+#include "base/result.h"
+#include "bridge/invoke.h"
+
+namespace kestrav::bridge {
+
+// Reads a POST into an invoke request, stopping at the first fault; the failure text is the
+// body of the 500 answer. Takes the request apart rather than copying its body.
+Result<InvokeRequest> read_request_form(http::Request&& request);
+
+// The command key of an IPC address: its path without the leading "/", percent-decoded.
+std::string command_key_from_uri(std::string_view uri);
+
+// 200 with `Kestrav-Response` "ok" or "error".
+http::Response invoke_result_answer(InvokeResult result);
+http::Response text_answer(std::uint16_t status, std::string text);
+http::Response options_answer();
+
+// Every answer of the request form ends with these.
+void add_access_control_headers(http::Response& response);
+
+}  // namespace kestrav::bridge

@@ -1,0 +1,148 @@
+#include "bridge/transport.h"
+
+#include <cstdio>
+
+#include "bridge/channel_family.h"
+#include "bridge/eval_scripts.h"
+#include "bridge/message_form.h"
+#include "bridge/request_form.h"
+#include "bridge/responders.h"
+
+namespace kestrav::bridge {
+
+namespace {
+constexpr std::string_view kFamilyPrefix = "plugin:";
+
+struct CommandKey {
+  bool family_request = false;
+  std::string_view family;
+  std::string_view command;
+};
+
+CommandKey split_command_key(std::string_view key) {
+  if (!key.starts_with(kFamilyPrefix)) {
+    return {};
+  }
+  std::string_view rest = key.substr(kFamilyPrefix.size());
+  auto bar = rest.find('|');
+  if (bar == std::string_view::npos) {
+    return {true, rest, {}};
+  }
+  std::string_view command = rest.substr(bar + 1);
+  return {true, rest.substr(0, bar), command.substr(0, command.find('|'))};
+}
+
+void report_invoke_key_mismatch() {
+  std::fputs("IPC request dropped: its invoke key does not match this run's key\n", stderr);
+}
+}  // namespace
+
+Transport::Transport(TransportConfig config)
+    : invoke_key_(std::move(config.invoke_key)),
+      authoriser_(std::move(config.access_table)),
+      origins_(std::move(config.origin_rules)),
+      find_webview_(std::move(config.find_webview)),
+      app_commands_(std::move(config.app_commands)),
+      data_queue_(std::make_shared<ChannelDataQueue>()) {
+  register_family(channel_family(data_queue_));
+}
+
+void Transport::register_family(CommandFamily family) {
+  std::string name = family.name;
+  families_.insert_or_assign(std::move(name), std::move(family));
+}
+
+void Transport::handle_ipc_request(http::Request request, std::string_view webview_label,
+                                   http::Respond respond) {
+  http::Respond answer = [respond = std::move(respond)](http::Response response) {
+    add_access_control_headers(response);
+    respond(std::move(response));
+  };
+  if (request.method == "OPTIONS") {
+    answer(options_answer());
+    return;
+  }
+  if (request.method != "POST") {
+    answer(text_answer(405, "only POST and OPTIONS are allowed"));
+    return;
+  }
+  auto webview = find_webview_(webview_label);
+  if (!webview) {
+    answer(text_answer(500, "failed to acquire webview reference"));
+    return;
+  }
+  auto read = read_request_form(std::move(request));
+  if (!read) {
+    answer(text_answer(500, read.error()));
+    return;
+  }
+  dispatch(std::move(*read), std::move(webview), request_form_responder(std::move(answer)));
+}
+
+void Transport::handle_host_message(std::string_view message, std::string_view webview_label,
+                                    std::string_view sender_address) {
+  auto webview = find_webview_(webview_label);
+  if (!webview) {
+    return;
+  }
+  auto parsed = parse_invoke_message(message);
+  if (auto* error = std::get_if<std::string>(&parsed)) {
+    webview->evaluate_script(console_error(*error));
+    return;
+  }
+  auto page_url = Url::parse(sender_address);
+  if (!page_url) {
+    return;
+  }
+  auto& invoke = std::get<InvokeMessage>(parsed);
+  bool use_channel = invoke.command_key != kChannelFetchKey && !invoke.custom_protocol_ipc_blocked;
+  Responder responder = message_form_responder(webview, data_queue_, invoke.callback_id,
+                                               invoke.error_id, use_channel);
+  dispatch(
+      InvokeRequest{
+          .command_key = std::move(invoke.command_key),
+          .callback_id = invoke.callback_id,
+          .error_id = invoke.error_id,
+          .page_url = std::move(*page_url),
+          .body = std::move(invoke.payload),
+          .headers = std::move(invoke.headers),
+          .invoke_key = std::move(invoke.invoke_key),
+      },
+      std::move(webview), std::move(responder));
+}
+
+void Transport::dispatch(InvokeRequest request, std::shared_ptr<WebViewRef> webview,
+                         Responder responder) {
+  RequestOrigin origin = origins_.classify(request.page_url);
+  if (request.invoke_key != invoke_key_) {
+    report_invoke_key_mismatch();
+    return;
+  }
+  Authorisation authorisation = authoriser_.authorise(request.command_key, *webview, origin);
+  if (!authorisation.allowed) {
+    responder.respond(InvokeResult::error(std::move(authorisation.refusal)));
+    return;
+  }
+  CommandKey key = split_command_key(request.command_key);
+  if (!key.family_request) {
+    if (!app_commands_) {
+      responder.respond(InvokeResult::error("Command " + request.command_key + " not found"));
+      return;
+    }
+    std::string command = request.command_key;
+    app_commands_(Invocation{std::move(command), std::move(request), std::move(webview),
+                             std::move(authorisation.entries), data_queue_, std::move(responder)});
+    return;
+  }
+  auto family = families_.find(key.family);
+  if (family == families_.end() || !family->second.knows(key.command)) {
+    responder.respond(InvokeResult::error("Command " + std::string(key.command) + " not found"));
+    return;
+  }
+  std::string command(key.command);
+  family->second.handler(Invocation{std::move(command), std::move(request), std::move(webview),
+                                    std::move(authorisation.entries), data_queue_,
+                                    std::move(responder)});
+}
+
+}  // namespace kestrav::bridge

@@ -1,0 +1,70 @@
+#pragma once
+// The invoke transport: takes page requests in both forms, checks and authorises them, hands
+// them to a command family or the application, and carries the results back.
+//
+// The shell wires it up per web view:
+//   - every request to the IPC scheme: handle_ipc_request(request, webview label, respond);
+//   - every host message: handle_host_message(text, webview label, sender document address).
+// Both are called on the thread that owns the web views. Results may arrive later from any
+// thread: through `respond` for the request form, through WebViewRef::evaluate_script for the
+// message form.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/http.h"
+#include "bridge/access_check.h"
+#include "bridge/channel_data_queue.h"
+#include "bridge/command_family.h"
+#include "bridge/request_origin.h"
+#include "bridge/responder.h"
+#include "bridge/webview_ref.h"
+
+namespace kestrav::bridge {
+
+// Finds a live web view by label; nullptr when there is none.
+using WebViewLookup = std::function<std::shared_ptr<WebViewRef>(std::string_view label)>;
+
+struct TransportConfig {
+  std::string invoke_key;
+  AccessTable access_table;
+  OriginRules origin_rules;
+  WebViewLookup find_webview;
+  // Runs commands whose key lacks the "plugin:" prefix; the invocation's command is the whole
+  // key. Without one such commands are not found.
+  CommandHandler app_commands;
+};
+
+class Transport {
+ public:
+  // The channel family is registered from the start.
+  explicit Transport(TransportConfig config);
+
+  // Only before the first request: the family table is read without a lock afterwards.
+  void register_family(CommandFamily family);
+
+  void handle_ipc_request(http::Request request, std::string_view webview_label,
+                          http::Respond respond);
+  void handle_host_message(std::string_view message, std::string_view webview_label,
+                           std::string_view sender_address);
+
+  // The shared road of both forms. The responder is called at most once, or released uncalled
+  // when the invoke key does not match.
+  void dispatch(InvokeRequest request, std::shared_ptr<WebViewRef> webview, Responder responder);
+
+  const std::shared_ptr<ChannelDataQueue>& data_queue() const { return data_queue_; }
+
+ private:
+  std::string invoke_key_;
+  Authoriser authoriser_;
+  OriginClassifier origins_;
+  WebViewLookup find_webview_;
+  CommandHandler app_commands_;
+  std::shared_ptr<ChannelDataQueue> data_queue_;
+  std::map<std::string, CommandFamily, std::less<>> families_;
+};
+
+}  // namespace kestrav::bridge

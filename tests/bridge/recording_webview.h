@@ -1,0 +1,36 @@
+#pragma once
+// A web view that records the scripts it is asked to evaluate.
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "bridge/webview_ref.h"
+
+namespace kestrav::bridge::testing {
+
+class RecordingWebView : public WebViewRef {
+ public:
+  explicit RecordingWebView(std::string label = "main", std::string window_label = "main")
+      : label_(std::move(label)), window_label_(std::move(window_label)) {}
+
+  std::string label() const override { return label_; }
+  std::string window_label() const override { return window_label_; }
+  void evaluate_script(std::string script) override {
+    std::lock_guard lock(mutex_);
+    scripts_.push_back(std::move(script));
+  }
+
+  std::vector<std::string> scripts() const {
+    std::lock_guard lock(mutex_);
+    return scripts_;
+  }
+
+ private:
+  std::string label_;
+  std::string window_label_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> scripts_;
+};
+
+}  // namespace kestrav::bridge::testing

@@ -1,0 +1,183 @@
+#include "bridge/request_form.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace kestrav::bridge {
+namespace {
+
+using namespace std::string_literals;
+
+// A complete request; each case removes or replaces headers from it.
+http::Request valid_request() {
+  return http::Request{
+      .method = "POST",
+      .uri = "ipc://localhost/plugin%3Awindow%7Ctitle",
+      .headers = {{"Content-Type", "application/json"},
+                  {"Kestrav-Callback", "11"},
+                  {"Kestrav-Error", "12"},
+                  {"Kestrav-Invoke-Key", "key"},
+                  {"Origin", "https://app.example"}},
+      .body = "{\"a\":1}",
+  };
+}
+
+struct HeaderChange {
+  std::string name;
+  std::optional<std::string> value;  // nullopt removes the header
+};
+
+http::Request with_changes(const std::vector<HeaderChange>& changes, std::string body = "{}") {
+  http::Request request = valid_request();
+  request.body = std::move(body);
+  http::Headers headers;
+  for (const auto& header : request.headers) {
+    bool removed = false;
+    for (const auto& change : changes) {
+      removed |= !change.value && http::equals_ignore_ascii_case(change.name, header.name);
+    }
+    if (!removed) {
+      headers.append(header.name, header.value);
+    }
+  }
+  for (const auto& change : changes) {
+    if (change.value) {
+      headers.set(change.name, *change.value);
+    }
+  }
+  request.headers = std::move(headers);
+  return request;
+}
+
+TEST(RequestForm, FailuresInReadingOrder) {
+  struct Case {
+    std::vector<HeaderChange> changes;
+    std::string body;
+    std::string failure;
+  };
+  const std::string not_ascii = "caf\xc3\xa9";
+  const Case cases[] = {
+      {{{"Kestrav-Invoke-Key", {}}, {"Origin", {}}}, "{}", "missing Kestrav-Invoke-Key header"},
+      {{{"Origin", {}}, {"Kestrav-Callback", {}}}, "{}", "missing Origin header"},
+      {{{"Content-Type", "nonsense"}, {"Kestrav-Invoke-Key", {}}}, "{}", "unknown content type"},
+      {{{"Content-Type", "/json"}}, "{}", "unknown content type"},
+      {{{"Kestrav-Invoke-Key", not_ascii}},
+       "{}",
+       "Kestrav invoke key header value must be a string"},
+      {{{"Origin", "https://app.example\x01"}}, "{}", "Origin header value must be a string"},
+      {{{"Origin", "not a url"}}, "{}", "Origin header is not a valid URL"},
+      {{{"Kestrav-Callback", {}}}, "{}", "missing Kestrav-Callback header"},
+      {{{"Kestrav-Callback", not_ascii}}, "{}", "Kestrav callback header value must be a string"},
+      {{{"Kestrav-Callback", "4294967296"}},
+       "{}",
+       "Kestrav callback header value must be a numeric string"},
+      {{{"Kestrav-Callback", "-1"}},
+       "{}",
+       "Kestrav callback header value must be a numeric string"},
+      {{{"Kestrav-Callback", " 1"}},
+       "{}",
+       "Kestrav callback header value must be a numeric string"},
+      {{{"Kestrav-Callback", "+"}}, "{}", "Kestrav callback header value must be a numeric string"},
+      {{{"Kestrav-Error", {}}}, "{}", "missing Kestrav-Error header"},
+      {{{"Kestrav-Error", "\x7f"}}, "{}", "Kestrav error header value must be a string"},
+      {{{"Kestrav-Error", "1.5"}}, "{}", "Kestrav error header value must be a numeric string"},
+      {{{"Content-Type", "application/json; charset=utf-8"}},
+       "{}",
+       "content type application/json; charset=utf-8 is not implemented"},
+      {{{"Content-Type", "text/plain"}}, "{}", "content type text/plain is not implemented"},
+      {{{"Content-Type", "application/json"}},
+       "{\"a\":",
+       "parse error at line 1, column 6: syntax error while parsing value - unexpected end of "
+       "input; expected '[', '{', or a literal"},
+  };
+  for (const auto& c : cases) {
+    auto read = read_request_form(with_changes(c.changes, c.body));
+    ASSERT_FALSE(read.ok()) << c.failure;
+    EXPECT_EQ(read.error(), c.failure);
+  }
+}
+
+TEST(RequestForm, ReadsEveryField) {
+  auto read = read_request_form(valid_request());
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read->command_key, "plugin:window|title");
+  EXPECT_EQ(read->callback_id, 11u);
+  EXPECT_EQ(read->error_id, 12u);
+  EXPECT_EQ(read->invoke_key, "key");
+  EXPECT_EQ(read->page_url.href(), "https://app.example/");
+  EXPECT_EQ(std::get<nlohmann::json>(read->body), nlohmann::json({{"a", 1}}));
+  EXPECT_EQ(read->headers.size(), 5u);
+}
+
+TEST(RequestForm, BodyFollowsContentType) {
+  struct Case {
+    std::vector<HeaderChange> changes;
+    std::string body;
+    InvokeBody expected;
+  };
+  const Case cases[] = {
+      {{}, "", nlohmann::json::object()},
+      {{{"Content-Type", " Application/JSON "}}, "[1]", nlohmann::json::array({1})},
+      {{{"Content-Type", "application/json;"}}, "2", nlohmann::json(2)},
+      {{{"Content-Type", {}}}, "{\"a\":1}", Bytes{"{\"a\":1}"}},
+      {{{"Content-Type", "application/octet-stream"}}, "\x00\xff"s, Bytes{"\x00\xff"s}},
+      // Not text: treated as absent.
+      {{{"Content-Type", "application/json\xc3\xa9"}}, "", Bytes{""}},
+  };
+  for (const auto& c : cases) {
+    auto read = read_request_form(with_changes(c.changes, c.body));
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(read->body, c.expected) << c.body;
+  }
+}
+
+TEST(RequestForm, IdsAcceptAPlusSignAndTheFullRange) {
+  auto read = read_request_form(
+      with_changes({{"Kestrav-Callback", "+7"}, {"Kestrav-Error", "4294967295"}}));
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read->callback_id, 7u);
+  EXPECT_EQ(read->error_id, 4294967295u);
+}
+
+TEST(RequestForm, CommandKeyIsTheDecodedPath) {
+  struct Case {
+    std::string uri;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"ipc://localhost/plugin%3Awindow%7Ctitle", "plugin:window|title"},
+      {"ipc://localhost/hello?x=1#y", "hello"},
+      {"ipc://localhost", ""},
+      {"ipc://localhost/", ""},
+      {"ipc://localhost?q", ""},
+      {"ipc://localhost/a%2Fb/c", "a/b/c"},
+      {"ipc://localhost/%FFx", "\xEF\xBF\xBDx"},
+      {"/plugin:app|version", "plugin:app|version"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(command_key_from_uri(c.uri), c.key) << c.uri;
+  }
+}
+
+TEST(RequestForm, Answers) {
+  auto ok = invoke_result_answer(InvokeResult::json("{\"a\":1}"));
+  EXPECT_EQ(ok.status, 200);
+  EXPECT_EQ(ok.headers,
+            (http::Headers{{"Kestrav-Response", "ok"}, {"Content-Type", "application/json"}}));
+  EXPECT_EQ(ok.body, "{\"a\":1}");
+
+  auto bytes = invoke_result_answer(InvokeResult::bytes("\x01\x02"));
+  EXPECT_EQ(bytes.headers, (http::Headers{{"Kestrav-Response", "ok"},
+                                          {"Content-Type", "application/octet-stream"}}));
+  EXPECT_EQ(bytes.body, "\x01\x02");
+
+  auto error = invoke_result_answer(InvokeResult::error("Command hello not found"));
+  EXPECT_EQ(error.status, 200);
+  EXPECT_EQ(error.headers,
+            (http::Headers{{"Kestrav-Response", "error"}, {"Content-Type", "application/json"}}));
+  EXPECT_EQ(error.body, "\"Command hello not found\"");
+}
+
+}  // namespace
+}  // namespace kestrav::bridge

@@ -1,0 +1,301 @@
+#include "bridge/transport.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <regex>
+
+#include "bridge/eval_scripts.h"
+#include "recording_webview.h"
+
+namespace kestrav::bridge {
+namespace {
+
+using testing::RecordingWebView;
+
+constexpr std::string_view kKey = "0123456789abcdefghij";
+constexpr std::string_view kHosted = "https://app.quorvel.tech";
+const http::Headers kAccessControl{{"Access-Control-Allow-Origin", "*"},
+                                   {"Access-Control-Expose-Headers", "Kestrav-Response"}};
+
+std::string uri_of(std::string_view key) {
+  std::string out = "ipc://localhost/";
+  for (char c : key) {
+    if (c == ':' || c == '|') {
+      out += c == ':' ? "%3A" : "%7C";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+http::Request post(std::string_view key, http::Headers extra = {}, std::string body = "{}",
+                   std::string_view origin = kHosted) {
+  http::Request request{.method = "POST", .uri = uri_of(key), .headers = {}, .body = body};
+  request.headers.append("Content-Type", "application/json");
+  request.headers.append("Kestrav-Callback", "1");
+  request.headers.append("Kestrav-Error", "2");
+  request.headers.append("Kestrav-Invoke-Key", std::string(kKey));
+  request.headers.append("Origin", std::string(origin));
+  for (const auto& header : extra) {
+    request.headers.set(header.name, header.value);
+  }
+  return request;
+}
+
+std::string message(std::string_view key, std::string_view payload = "{}",
+                    std::string_view options = "null", std::string_view invoke_key = kKey) {
+  return R"({"cmd":")" + std::string(key) + R"(","callback":1,"error":2,"payload":)" +
+         std::string(payload) + R"(,"options":)" + std::string(options) +
+         R"(,"__KESTRAV_INVOKE_KEY__":")" + std::string(invoke_key) + R"("})";
+}
+
+http::Headers with_access_control(http::Headers headers) {
+  for (const auto& header : kAccessControl) {
+    headers.append(header.name, header.value);
+  }
+  return headers;
+}
+
+// Answers of the application's own commands, by command key.
+struct AppCommands {
+  std::map<std::string, std::function<InvokeResult()>> results;
+  void operator()(Invocation call) const {
+    if (auto found = results.find(call.command); found != results.end()) {
+      call.responder.respond(found->second());
+    } else {
+      call.responder.respond(InvokeResult::error("unknown " + call.command));
+    }
+  }
+};
+
+class TransportTest : public ::testing::Test {
+ protected:
+  void make_transport(AccessTable table = {}, CommandHandler app_commands = {}) {
+    transport.emplace(TransportConfig{
+        .invoke_key = std::string(kKey),
+        .access_table = std::move(table),
+        .origin_rules = {},
+        .find_webview = [this](std::string_view label) -> std::shared_ptr<WebViewRef> {
+          return label == "main" ? webview : nullptr;
+        },
+        .app_commands = std::move(app_commands),
+    });
+    transport->register_family(CommandFamily{
+        .name = "window",
+        .commands = {"title"},
+        .handler =
+            [](Invocation call) { call.responder.respond(InvokeResult::error("unreached")); },
+    });
+  }
+
+  void SetUp() override { make_transport(); }
+
+  // The answer to one request-form request; nullopt when none was sent.
+  std::optional<http::Response> send(http::Request request, std::string_view label = "main") {
+    std::optional<http::Response> answer;
+    int calls = 0;
+    transport->handle_ipc_request(std::move(request), label, [&](http::Response response) {
+      ++calls;
+      answer = std::move(response);
+    });
+    EXPECT_LE(calls, 1);
+    return answer;
+  }
+
+  std::vector<std::string> post_message(std::string_view text,
+                                        std::string_view sender = "https://app.quorvel.tech/",
+                                        std::string_view label = "main") {
+    std::size_t before = webview->scripts().size();
+    transport->handle_host_message(text, label, sender);
+    auto scripts = webview->scripts();
+    return {scripts.begin() + static_cast<std::ptrdiff_t>(before), scripts.end()};
+  }
+
+  std::shared_ptr<RecordingWebView> webview = std::make_shared<RecordingWebView>();
+  std::optional<Transport> transport;
+};
+
+TEST_F(TransportTest, RequestFormAnswers) {
+  struct Case {
+    http::Request request;
+    std::uint16_t status;
+    http::Headers headers;
+    std::string body;
+  };
+  auto text_plain = with_access_control({{"Content-Type", "text/plain"}});
+  auto error =
+      with_access_control({{"Kestrav-Response", "error"}, {"Content-Type", "application/json"}});
+  const Case cases[] = {
+      {{.method = "OPTIONS", .uri = "ipc://localhost/anything", .headers = {}, .body = ""},
+       200,
+       with_access_control({{"Access-Control-Allow-Headers", "*"}}),
+       ""},
+      {{.method = "GET", .uri = "ipc://localhost/hello", .headers = {}, .body = ""},
+       405,
+       text_plain,
+       "only POST and OPTIONS are allowed"},
+      {post("hello", {{"Kestrav-Callback", "4294967296"}}), 500, text_plain,
+       "Kestrav callback header value must be a numeric string"},
+      {post("plugin:window|close"), 200, error,
+       "\"Command plugin:window|close not allowed by ACL\""},
+      {post("plugin:window|title", {}, "{}", "http://kestrav.localhost"), 200, error,
+       "\"Command plugin:window|title not allowed by ACL\""},
+      {post("plugin:nosuchfamily|x"), 200, error,
+       "\"Command plugin:nosuchfamily|x not allowed by ACL\""},
+      {post("plugin:window"), 200, error, "\"Command plugin:window not allowed by ACL\""},
+      {post("hello"), 200, error, "\"Command hello not found\""},
+      {post("Plugin:window|close"), 200, error, "\"Command Plugin:window|close not found\""},
+      {post("plugin:__KESTRAV_CHANNEL__|fetch"), 200, error, "\"missing channel id header\""},
+      {post("plugin:__KESTRAV_CHANNEL__|fetch", {{"Kestrav-Channel-Id", "4294967295"}}), 200, error,
+       "\"data not found\""},
+      {post("plugin:__KESTRAV_CHANNEL__|fetch", {{"Kestrav-Channel-Id", "x"}}), 200, error,
+       "\"missing channel id header\""},
+  };
+  for (const auto& c : cases) {
+    auto answer = send(c.request);
+    ASSERT_TRUE(answer) << c.request.uri;
+    EXPECT_EQ(answer->status, c.status) << c.request.uri;
+    EXPECT_EQ(answer->headers, c.headers) << c.request.uri;
+    EXPECT_EQ(answer->body, c.body) << c.request.uri;
+  }
+}
+
+TEST_F(TransportTest, UnknownWebViewLabel) {
+  auto answer = send(post("hello"), "elsewhere");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 500);
+  EXPECT_EQ(answer->body, "failed to acquire webview reference");
+  EXPECT_TRUE(post_message("{}", "https://app.quorvel.tech/", "elsewhere").empty());
+}
+
+TEST_F(TransportTest, WrongInvokeKeyGetsNoAnswerAndOneLineWithoutKeys) {
+  ::testing::internal::CaptureStderr();
+  auto answer = send(post("hello", {{"Kestrav-Invoke-Key", "wrong-key-value"}}));
+  auto scripts = post_message(message("hello", "{}", "null", "other-wrong-key"));
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(answer);
+  EXPECT_TRUE(scripts.empty());
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2);
+  EXPECT_EQ(err.find(kKey), std::string::npos);
+  EXPECT_EQ(err.find("wrong-key-value"), std::string::npos);
+  EXPECT_EQ(err.find("other-wrong-key"), std::string::npos);
+}
+
+TEST_F(TransportTest, GrantedCommandsReachTheirFamily) {
+  AccessTable table;
+  AccessEntry everywhere{LocalContext{}, {"*"}, {}, std::nullopt};
+  AccessEntry hosted{RemoteContext{"https://app.quorvel.tech/*"}, {"main"}, {}, std::nullopt};
+  for (std::string key : {"plugin:window|title", "plugin:window|nosuch", "plugin:nosuch|x"}) {
+    table.allowed_commands[key] = {everywhere, hosted};
+  }
+  std::vector<AccessEntry> seen;
+  table.allowed_commands["plugin:grants|seen"] = {hosted};
+  make_transport(std::move(table));
+  transport->register_family(
+      {.name = "grants", .commands = {"seen"}, .handler = [&](Invocation call) {
+         seen = call.access;
+         call.responder.respond(InvokeResult::json("true"));
+       }});
+
+  EXPECT_EQ(send(post("plugin:window|title"))->body, "\"unreached\"");
+  EXPECT_EQ(send(post("plugin:window|nosuch"))->body, "\"Command nosuch not found\"");
+  EXPECT_EQ(send(post("plugin:nosuch|x|y"))->body,
+            "\"Command plugin:nosuch|x|y not allowed by ACL\"");
+  EXPECT_EQ(send(post("plugin:nosuch|x"))->body, "\"Command x not found\"");
+  EXPECT_EQ(send(post("plugin:grants|seen"))->body, "true");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(std::get<RemoteContext>(seen[0].context).url_pattern, "https://app.quorvel.tech/*");
+  EXPECT_EQ(send(post("plugin:grants|seen", {}, "{}", "http://kestrav.localhost"))->body,
+            "\"Command plugin:grants|seen not allowed by ACL\"");
+}
+
+TEST_F(TransportTest, ApplicationCommandsGetTheirResults) {
+  make_transport({}, AppCommands{{
+                         {"json", [] { return InvokeResult::json("{\"a\":1}"); }},
+                         {"bytes", [] { return InvokeResult::bytes(std::string("\0\xff", 2)); }},
+                     }});
+  auto json = send(post("json"));
+  EXPECT_EQ(json->headers, with_access_control(
+                               {{"Kestrav-Response", "ok"}, {"Content-Type", "application/json"}}));
+  EXPECT_EQ(json->body, "{\"a\":1}");
+  auto bytes = send(post("bytes"));
+  EXPECT_EQ(bytes->headers, with_access_control({{"Kestrav-Response", "ok"},
+                                                 {"Content-Type", "application/octet-stream"}}));
+  EXPECT_EQ(bytes->body, std::string("\0\xff", 2));
+}
+
+TEST_F(TransportTest, MessageFormScripts) {
+  const std::string run = "window.__KESTRAV_INTERNALS__.runCallback(";
+  make_transport({}, AppCommands{{
+                         {"number", [] { return InvokeResult::json("5"); }},
+                         {"object", [] { return InvokeResult::json("{\"a\":1}"); }},
+                         {"bytes", [] { return InvokeResult::bytes("\x01\x02"); }},
+                         {"bad-error", [] { return InvokeResult::error("\xff"); }},
+                     }});
+  struct Case {
+    std::string text;
+    std::vector<std::string> scripts;
+  };
+  const Case cases[] = {
+      {"{}", {"console.error(\"invalid IPC message: missing member `cmd`\")"}},
+      {"nope",
+       {"console.error(\"parse error at line 1, column 2: syntax error while parsing value - "
+        "invalid literal; last read: 'no'\")"}},
+      {message("plugin:window|title"),
+       {run + "2, \"Command plugin:window|title not allowed by ACL\")"}},
+      {message("hello"), {run + "2, \"unknown hello\")"}},
+      {message("number"), {run + "1, 5)"}},
+      {message("object"), {run + "1, {\"a\":1})"}},
+      {message("object", "{}", R"({"customProtocolIpcBlocked":true})"), {run + "1, {\"a\":1})"}},
+      {message("bytes"), {run + "1, new Uint8Array([1,2]).buffer)"}},
+      {message("bytes", "{}", R"({"customProtocolIpcBlocked":true})"), {run + "1, [1,2])"}},
+      {message("bad-error"),
+       {run + "2, \"[json.exception.type_error.316] invalid UTF-8 byte at index 0: 0xFF\")"}},
+      {message("plugin:__KESTRAV_CHANNEL__|fetch", "{}",
+               R"({"headers":{"Kestrav-Channel-Id":"4294967295"}})"),
+       {run + "2, \"data not found\")"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(post_message(c.text), c.scripts) << c.text;
+  }
+  EXPECT_TRUE(post_message(message("number"), "not a url").empty());
+}
+
+TEST_F(TransportTest, LargeMessageFormResultsTravelThroughTheChannel) {
+  std::string big = "{\"k\":\"" + std::string(20000, 'x') + "\"}";
+  std::string big_bytes(5000, '\x05');
+  make_transport({}, AppCommands{{
+                         {"big", [&] { return InvokeResult::json(big); }},
+                         {"big-bytes", [&] { return InvokeResult::bytes(big_bytes); }},
+                     }});
+
+  auto scripts = post_message(message("big"));
+  ASSERT_EQ(scripts.size(), 1u);
+  std::smatch id;
+  ASSERT_TRUE(std::regex_search(scripts[0], id, std::regex("'Kestrav-Channel-Id': '(\\d+)'")));
+  EXPECT_EQ(scripts[0], fetch_script(1, static_cast<std::uint32_t>(std::stoul(id[1]))));
+  auto fetch = post("plugin:__KESTRAV_CHANNEL__|fetch", {{"Kestrav-Channel-Id", id[1]}}, "",
+                    "http://kestrav.localhost");
+  auto answer = send(fetch);
+  EXPECT_EQ(answer->headers, with_access_control({{"Kestrav-Response", "ok"},
+                                                  {"Content-Type", "application/json"}}));
+  EXPECT_EQ(answer->body, big);
+  EXPECT_EQ(send(fetch)->body, "\"data not found\"");
+
+  scripts = post_message(message("big-bytes"));
+  ASSERT_TRUE(std::regex_search(scripts[0], id, std::regex("'Kestrav-Channel-Id': '\\+?(\\d+)'")));
+  answer =
+      send(post("plugin:__KESTRAV_CHANNEL__|fetch", {{"Kestrav-Channel-Id", "+" + id[1].str()}}));
+  EXPECT_EQ(answer->body, big_bytes);
+  EXPECT_EQ(answer->headers, with_access_control({{"Kestrav-Response", "ok"},
+                                                  {"Content-Type", "application/octet-stream"}}));
+
+  // Without the channel the result is evaluated directly, large objects in the literal form.
+  EXPECT_EQ(post_message(message("big", "{}", R"({"customProtocolIpcBlocked":true})")),
+            std::vector<std::string>{callback_call(1, "JSON.parse('" + big + "')")});
+}
+
+}  // namespace
+}  // namespace kestrav::bridge
