@@ -1,0 +1,61 @@
+#pragma once
+// The application that run builds: the backend's runtime, the configuration, and the windows and
+// web views made from it.
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "context/context.h"
+#include "shell/app_builder.h"
+#include "shell/platform.h"
+
+namespace kestrav {
+
+// Creating the configured windows failed; what() is the whole message.
+class SetupFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Application {
+ public:
+  // Builds the application on the main thread: declares DPI awareness, checks once whether a
+  // web-view runtime is present and applies the fixed-runtime location before any window exists.
+  Application(std::unique_ptr<platform::Backend> backend, AppBuilder builder, Context context);
+  ~Application();
+
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Runs the event loop on the calling thread; when it is ready the configured windows are made,
+  // and a failure there ends the loop with SetupFailure. Returns the loop's exit code (0 once the
+  // last window is gone) after tearing the windows down. Any other failure of a loop handler is
+  // rethrown.
+  int run();
+
+  // Every window of the configuration whose `create` flag is on, in list order, each with its
+  // web view. Throws on the first failure.
+  void create_configured_windows();
+
+  platform::Backend& backend() { return *backend_; }
+  const Context& context() const { return context_; }
+
+ private:
+  struct ManagedWindow;
+
+  void create_window(const WindowConfig& config);
+  std::unique_ptr<platform::WebView> create_web_view(const WindowConfig& config,
+                                                     platform::Window& window);
+  void on_window_event(ManagedWindow& window, const platform::WindowEvent& event);
+
+  std::unique_ptr<platform::Backend> backend_;
+  AppBuilder builder_;
+  Context context_;
+  bool runtime_present_ = false;
+  std::vector<std::unique_ptr<ManagedWindow>> windows_;
+};
+
+}  // namespace kestrav

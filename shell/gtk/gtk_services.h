@@ -1,0 +1,20 @@
+#pragma once
+
+#include "shell/platform.h"
+
+namespace kestrav::gtk {
+
+class GtkServices : public platform::Services {
+ public:
+  // GTK scales by the monitor's factor on its own.
+  void declare_dpi_awareness() override {}
+  // The engine is linked in: without it the program would not have started.
+  bool web_view_runtime_present() override { return true; }
+  std::optional<std::filesystem::path> local_app_data_folder() override;
+  std::filesystem::path executable_folder() override;
+  void set_environment_variable(const std::string& name,
+                                const std::filesystem::path& value) override;
+  void show_message_dialog(const platform::MessageDialog& dialog) override;
+};
+
+}  // namespace kestrav::gtk

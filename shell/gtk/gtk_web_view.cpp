@@ -1,0 +1,211 @@
+#include "shell/gtk/gtk_web_view.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "shell/gtk/gtk_window.h"
+#include "shell/gtk/uri_scheme.h"
+#include "shell/host_defaults.h"
+
+namespace kestrav::gtk {
+
+struct GtkShellWebView::Scheme {
+  GtkEventLoop& loop;
+  platform::SchemeHandler handler;
+};
+
+namespace {
+
+WebKitWebsiteDataManager* data_manager(const std::optional<std::filesystem::path>& folder,
+                                       bool incognito) {
+  if (incognito) {
+    return webkit_website_data_manager_new_ephemeral();
+  }
+  if (folder) {
+    return webkit_website_data_manager_new("base-data-directory", folder->c_str(),
+                                           "base-cache-directory", folder->c_str(), nullptr);
+  }
+  return webkit_website_data_manager_new(nullptr);
+}
+
+WebKitSettings* engine_settings(const platform::WebViewSettings& wanted) {
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(settings, wanted.script_enabled);
+  // Also keeps the inspector's entry out of the context menu.
+  webkit_settings_set_enable_developer_extras(settings, wanted.developer_tools);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, wanted.swipe_navigation);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  if (wanted.user_agent) {
+    webkit_settings_set_user_agent(settings, wanted.user_agent->c_str());
+  }
+  return settings;
+}
+
+std::string page_address(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri != nullptr ? uri : "";
+}
+
+}  // namespace
+
+GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebViewSetup& setup)
+    : window_(window), loop_(window.loop()) {
+  WebKitWebsiteDataManager* data = data_manager(setup.data_folder, setup.incognito);
+  context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+
+  content_ = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler(content_, kHostMessageChannel);
+  g_signal_connect(content_,
+                   (std::string("script-message-received::") + kHostMessageChannel).c_str(),
+                   G_CALLBACK(on_script_message), this);
+  add_initialization_script(platform::host_bridge_script(
+      std::string("window.webkit.messageHandlers.") + kHostMessageChannel + ".postMessage"));
+
+  WebKitSettings* settings = engine_settings(setup.settings);
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                       "user-content-manager", content_, "settings", settings,
+                                       nullptr));
+  g_object_unref(settings);
+  liveness_->view = view_;
+  if (setup.settings.background_color) {
+    const Color& color = *setup.settings.background_color;
+    GdkRGBA rgba{color.red / 255.0, color.green / 255.0, color.blue / 255.0, color.alpha / 255.0};
+    webkit_web_view_set_background_color(view_, &rgba);
+  }
+
+  GtkWidget* widget = GTK_WIDGET(view_);
+  g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(view_, "close", G_CALLBACK(on_close), this);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  if (!setup.settings.default_context_menus) {
+    g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
+  }
+  if (setup.drag_drop_enabled) {
+    drags_.emplace(widget, [this](const platform::WindowEvent& event) { window_.notify(event); });
+  }
+  gtk_container_add(GTK_CONTAINER(window.widget()), widget);
+  gtk_widget_show(widget);
+}
+
+GtkShellWebView::~GtkShellWebView() {
+  drags_.reset();
+  g_signal_handlers_disconnect_by_data(content_, this);
+  if (view_ != nullptr) {
+    GtkWidget* widget = GTK_WIDGET(view_);
+    g_signal_handlers_disconnect_by_data(widget, this);
+    forget_view();
+    gtk_widget_destroy(widget);
+  }
+  g_object_unref(content_);
+  g_object_unref(context_);
+}
+
+void GtkShellWebView::forget_view() {
+  view_ = nullptr;
+  liveness_->view = nullptr;
+}
+
+void GtkShellWebView::add_initialization_script(std::string script) {
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, user_script);
+  webkit_user_script_unref(user_script);
+}
+
+bool GtkShellWebView::register_scheme(const std::string& name, platform::SchemeHandler handler) {
+  if (std::ranges::find(scheme_names_, name) != scheme_names_.end()) {
+    return false;
+  }
+  scheme_names_.push_back(name);
+  auto* scheme = new Scheme{loop_, std::move(handler)};
+  webkit_web_context_register_uri_scheme(context_, name.c_str(), on_scheme_request, scheme,
+                                         [](gpointer data) { delete static_cast<Scheme*>(data); });
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  // Secure, or an https page's requests are blocked as mixed content before the handler runs.
+  webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
+  return true;
+}
+
+void GtkShellWebView::set_host_message_handler(platform::HostMessageHandler handler) {
+  host_message_handler_ = std::move(handler);
+}
+
+void GtkShellWebView::set_page_load_handler(platform::PageLoadHandler handler) {
+  page_load_handler_ = std::move(handler);
+}
+
+void GtkShellWebView::navigate(const std::string& url) {
+  if (view_ != nullptr) {
+    webkit_web_view_load_uri(view_, url.c_str());
+  }
+}
+
+void GtkShellWebView::evaluate_script(std::string script) {
+  loop_.post([liveness = liveness_, script = std::move(script)] {
+    if (liveness->view != nullptr) {
+      webkit_web_view_evaluate_javascript(liveness->view, script.data(),
+                                          static_cast<gssize>(script.size()), nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
+    }
+  });
+}
+
+void GtkShellWebView::on_destroy(GtkWidget* widget, gpointer self) {
+  auto* web_view = static_cast<GtkShellWebView*>(self);
+  web_view->drags_.reset();
+  g_signal_handlers_disconnect_by_data(widget, self);
+  web_view->forget_view();
+}
+
+void GtkShellWebView::on_close(WebKitWebView* view, gpointer) {
+  // window.close() from the page takes the web view away; its window stays.
+  gtk_widget_destroy(GTK_WIDGET(view));
+}
+
+GtkWidget* GtkShellWebView::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;  // new-window requests open nothing
+}
+
+gboolean GtkShellWebView::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                          WebKitHitTestResult*, gpointer) {
+  return TRUE;  // no menu
+}
+
+void GtkShellWebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  auto* web_view = static_cast<GtkShellWebView*>(self);
+  if (!web_view->page_load_handler_) {
+    return;
+  }
+  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_FINISHED) {
+    auto stage = event == WEBKIT_LOAD_STARTED ? platform::PageLoadStage::started
+                                              : platform::PageLoadStage::finished;
+    web_view->loop_.guard([&] { web_view->page_load_handler_(stage, page_address(view)); });
+  }
+}
+
+void GtkShellWebView::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* message,
+                                        gpointer self) {
+  auto* web_view = static_cast<GtkShellWebView*>(self);
+  if (!web_view->host_message_handler_ || web_view->view_ == nullptr) {
+    return;
+  }
+  gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
+  std::string body = text != nullptr ? text : "";
+  g_free(text);
+  // The engine names no sending frame: the view's current document is the sender.
+  web_view->loop_.guard(
+      [&] { web_view->host_message_handler_(std::move(body), page_address(web_view->view_)); });
+}
+
+void GtkShellWebView::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* scheme = static_cast<Scheme*>(data);
+  scheme->loop.guard([&] {
+    scheme->handler(read_scheme_request(request), make_scheme_responder(scheme->loop, request));
+  });
+}
+
+}  // namespace kestrav::gtk

@@ -1,0 +1,66 @@
+#pragma once
+// A WebKitGTK web view filling its window, with a web context of its own so that its data
+// folder and schemes are its own as well.
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/gtk/file_drag.h"
+#include "shell/gtk/gtk_event_loop.h"
+#include "shell/platform.h"
+
+namespace kestrav::gtk {
+
+class GtkShellWindow;
+
+// The host-message channel's name: pages reach it as window.webkit.messageHandlers.ipc.
+inline constexpr char kHostMessageChannel[] = "ipc";
+
+class GtkShellWebView : public platform::WebView {
+ public:
+  GtkShellWebView(GtkShellWindow& window, const platform::WebViewSetup& setup);
+  ~GtkShellWebView() override;
+
+  void add_initialization_script(std::string script) override;
+  bool register_scheme(const std::string& name, platform::SchemeHandler handler) override;
+  void set_host_message_handler(platform::HostMessageHandler handler) override;
+  void set_page_load_handler(platform::PageLoadHandler handler) override;
+  void navigate(const std::string& url) override;
+  void evaluate_script(std::string script) override;
+
+ private:
+  struct Scheme;
+  // What outlives this object in callbacks queued on the loop: nullptr once the view is gone.
+  struct Liveness {
+    WebKitWebView* view = nullptr;
+  };
+
+  static void on_destroy(GtkWidget*, gpointer self);
+  static void on_close(WebKitWebView*, gpointer self);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* message,
+                                gpointer self);
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer scheme);
+
+  void forget_view();
+
+  GtkShellWindow& window_;
+  GtkEventLoop& loop_;
+  WebKitWebContext* context_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  WebKitWebView* view_ = nullptr;  // nullptr once destroyed by the page or with the window
+  std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
+  std::vector<std::string> scheme_names_;
+  platform::HostMessageHandler host_message_handler_;
+  platform::PageLoadHandler page_load_handler_;
+  std::optional<FileDragTracker> drags_;
+};
+
+}  // namespace kestrav::gtk

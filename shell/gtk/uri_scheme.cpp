@@ -1,0 +1,105 @@
+#include "shell/gtk/uri_scheme.h"
+
+#include <atomic>
+#include <memory>
+#include <utility>
+
+namespace kestrav::gtk {
+namespace {
+
+void collect_header(const char* name, const char* value, gpointer headers) {
+  static_cast<http::Headers*>(headers)->append(name, value);
+}
+
+std::string read_body(WebKitURISchemeRequest* request) {
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  std::string body;
+  if (stream == nullptr) {
+    return body;
+  }
+  char buffer[16384];
+  for (;;) {
+    gssize got = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
+    if (got <= 0) {
+      break;  // end of the body, or a stream that failed: what was read is the body
+    }
+    body.append(buffer, static_cast<std::size_t>(got));
+  }
+  g_object_unref(stream);
+  return body;
+}
+
+// Owns one reference to the request. The last holder may be on any thread; the reference is
+// given back on the main thread.
+struct PendingRequest {
+  PendingRequest(GtkEventLoop& loop, WebKitURISchemeRequest* request)
+      : loop(loop), request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+  ~PendingRequest() {
+    loop.post([request = request] { g_object_unref(request); });
+  }
+  GtkEventLoop& loop;
+  WebKitURISchemeRequest* request;
+  std::atomic<bool> answered{false};
+};
+
+// libsoup refuses such headers with a warning; they could only come from a faulty handler.
+bool can_send(const http::Header& header) {
+  constexpr std::string_view kBadInName = std::string_view(" \t\r\n:\0", 6);
+  constexpr std::string_view kBadInValue = std::string_view("\r\n\0", 3);
+  return !header.name.empty() && header.name.find_first_of(kBadInName) == std::string::npos &&
+         header.value.find_first_of(kBadInValue) == std::string::npos;
+}
+
+}  // namespace
+
+http::Request read_scheme_request(WebKitURISchemeRequest* request) {
+  http::Request result;
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  result.method = method != nullptr ? method : "GET";
+  result.uri = webkit_uri_scheme_request_get_uri(request);
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    soup_message_headers_foreach(headers, collect_header, &result.headers);
+  }
+  result.body = read_body(request);
+  return result;
+}
+
+void finish_scheme_request(WebKitURISchemeRequest* request, http::Response response) {
+  auto* body = new std::string(std::move(response.body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer text) { delete static_cast<std::string*>(text); },
+      body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* answer =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(answer, response.status, nullptr);
+  if (const std::string* type = response.headers.find("Content-Type")) {
+    webkit_uri_scheme_response_set_content_type(answer, type->c_str());
+  }
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const http::Header& header : response.headers) {
+    if (!can_send(header)) {
+      continue;
+    }
+    soup_message_headers_append(headers, header.name.c_str(), header.value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, answer);
+  g_object_unref(answer);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+http::Respond make_scheme_responder(GtkEventLoop& loop, WebKitURISchemeRequest* request) {
+  auto pending = std::make_shared<PendingRequest>(loop, request);
+  return [pending](http::Response response) {
+    if (pending->answered.exchange(true)) {
+      return;  // answered before
+    }
+    pending->loop.post([pending, response = std::move(response)]() mutable {
+      finish_scheme_request(pending->request, std::move(response));
+    });
+  };
+}
+
+}  // namespace kestrav::gtk

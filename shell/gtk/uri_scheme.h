@@ -1,0 +1,22 @@
+#pragma once
+// Requests of the web view's custom schemes, between WebKit and the shell's HTTP records.
+
+#include <webkit2/webkit2.h>
+
+#include "base/http.h"
+#include "shell/gtk/gtk_event_loop.h"
+
+namespace kestrav::gtk {
+
+// Method, URI, every header and the whole body of the request.
+http::Request read_scheme_request(WebKitURISchemeRequest* request);
+
+// Answers `request` with `response`. Content-Type goes into the header list as well, where the
+// page can see it.
+void finish_scheme_request(WebKitURISchemeRequest* request, http::Response response);
+
+// A responder for `request` that may be called from any thread, at most once: the answer is
+// carried to the main thread through `loop`. Dropping it leaves the request unanswered.
+http::Respond make_scheme_responder(GtkEventLoop& loop, WebKitURISchemeRequest* request);
+
+}  // namespace kestrav::gtk

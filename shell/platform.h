@@ -1,0 +1,240 @@
+#pragma once
+// What every backend (GTK, Win32, the in-memory fake) provides to the shell. Everything here is
+// called on the main thread unless a member says otherwise. Failures are thrown as
+// platform::Error; the shell turns them into its start-up failure report.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/http.h"
+#include "context/window_config.h"
+#include "shell/host_defaults.h"
+
+namespace kestrav::platform {
+
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Event loop
+
+class EventLoop {
+ public:
+  virtual ~EventLoop() = default;
+
+  // Runs on the calling (main) thread until an exit is requested and returns its code.
+  // `on_ready` runs once, inside the loop, before anything posted. An exception thrown by any
+  // handler the loop dispatches (tasks, window and web-view notifications, scheme handlers) ends
+  // the loop after that handler and is rethrown from run().
+  virtual int run(std::function<void()> on_ready) = 0;
+
+  // Any thread. Tasks run on the main thread, in the order they were posted.
+  virtual void post(std::function<void()> task) = 0;
+
+  // Any thread. The loop finishes the handler it is in and returns `code` from run().
+  virtual void request_exit(int code) = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Window
+
+struct PhysicalSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool operator==(const PhysicalSize&) const = default;
+};
+
+struct PhysicalPosition {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  bool operator==(const PhysicalPosition&) const = default;
+};
+
+// Pointer position of a drag, physical pixels relative to the client area.
+struct DragPosition {
+  double x = 0;
+  double y = 0;
+  bool operator==(const DragPosition&) const = default;
+};
+
+namespace window_event {
+struct Resized {  // inner size
+  PhysicalSize size;
+  bool operator==(const Resized&) const = default;
+};
+struct Moved {  // outer position
+  PhysicalPosition position;
+  bool operator==(const Moved&) const = default;
+};
+struct Focused {
+  bool operator==(const Focused&) const = default;
+};
+struct Blurred {
+  bool operator==(const Blurred&) const = default;
+};
+struct ScaleChanged {
+  double scale_factor = 1;
+  PhysicalSize inner_size;
+  bool operator==(const ScaleChanged&) const = default;
+};
+struct ThemeChanged {
+  kestrav::Theme theme = kestrav::Theme::light;
+  bool operator==(const ThemeChanged&) const = default;
+};
+struct Destroyed {
+  bool operator==(const Destroyed&) const = default;
+};
+// File paths are the platform's bytes (UTF-8 on Linux, converted from UTF-16 on Windows
+// where that is possible); the event layer decides what to do with invalid text.
+struct DragEntered {
+  std::vector<std::string> paths;
+  DragPosition position;
+  bool operator==(const DragEntered&) const = default;
+};
+struct DragOver {
+  DragPosition position;
+  bool operator==(const DragOver&) const = default;
+};
+struct DragDropped {
+  std::vector<std::string> paths;
+  DragPosition position;
+  bool operator==(const DragDropped&) const = default;
+};
+struct DragLeft {
+  bool operator==(const DragLeft&) const = default;
+};
+}  // namespace window_event
+
+using WindowEvent =
+    std::variant<window_event::Resized, window_event::Moved, window_event::Focused,
+                 window_event::Blurred, window_event::ScaleChanged, window_event::ThemeChanged,
+                 window_event::Destroyed, window_event::DragEntered, window_event::DragOver,
+                 window_event::DragDropped, window_event::DragLeft>;
+
+struct WindowCallbacks {
+  std::function<void(const WindowEvent&)> on_event;
+  // The user asked to close the window. Returning false keeps it open; absent allows the close.
+  std::function<bool()> on_close_requested;
+};
+
+// 8-bit RGBA pixels, row by row, referenced in place.
+struct RgbaImage {
+  std::span<const std::uint8_t> pixels;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Web view
+
+using SchemeHandler = std::function<void(http::Request, http::Respond)>;
+
+// The text posted by the page and the address of the web view's current document.
+using HostMessageHandler = std::function<void(std::string message, std::string sender_url)>;
+
+enum class PageLoadStage { started, finished };
+using PageLoadHandler = std::function<void(PageLoadStage, const std::string& url)>;
+
+struct WebViewSetup {
+  std::string label;
+  // Absent when undetermined: the engine then uses its own default location.
+  std::optional<std::filesystem::path> data_folder;
+  EnvironmentOptions environment;
+  WebViewSettings settings;
+  bool incognito = false;  // keep nothing on disk
+  bool drag_drop_enabled = true;
+};
+
+class WebView {
+ public:
+  virtual ~WebView() = default;
+
+  // Runs at document start in every frame of every document loaded later, in call order, after
+  // the backend's own host bridge script.
+  virtual void add_initialization_script(std::string script) = 0;
+
+  // Requests to `<name>:` URLs (and the engine's http form of them where the platform needs
+  // one) reach the handler on the main thread. The Respond may be called later from any thread.
+  // Returns false, keeping the earlier handler, when the name is taken already.
+  virtual bool register_scheme(const std::string& name, SchemeHandler handler) = 0;
+
+  virtual void set_host_message_handler(HostMessageHandler handler) = 0;
+  virtual void set_page_load_handler(PageLoadHandler handler) = 0;
+
+  virtual void navigate(const std::string& url) = 0;
+
+  // Any thread. Scripts run on the main thread in the order of these calls; results and
+  // failures of the script itself are ignored. Does nothing once the page has closed the view.
+  virtual void evaluate_script(std::string script) = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Services
+
+class Services {
+ public:
+  virtual ~Services() = default;
+  virtual void declare_dpi_awareness() = 0;
+  virtual bool web_view_runtime_present() = 0;
+  virtual std::optional<std::filesystem::path> local_app_data_folder() = 0;
+  virtual std::filesystem::path executable_folder() = 0;
+  // For this process and the processes it starts, the web engine's among them.
+  virtual void set_environment_variable(const std::string& name,
+                                        const std::filesystem::path& value) = 0;
+  // Blocks until the user closes the dialog; it has one OK button.
+  virtual void show_message_dialog(const MessageDialog& dialog) = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Windows and the backend as a whole
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  // Creates the web view filling the client area. Throws Error.
+  virtual std::unique_ptr<WebView> create_web_view(const WebViewSetup& setup) = 0;
+};
+
+// What differs between platforms beyond the interfaces: told to the page and used to address
+// the shell's own schemes.
+struct PlatformTraits {
+  std::string_view os_name = {};  // "linux", "windows"
+  // Engines that only intercept http reach scheme s as "http://s.localhost"; the others as
+  // "s://localhost".
+  bool http_scheme_form = false;
+  std::string_view path_separator = {};
+  std::string_view path_delimiter = {};
+};
+
+// The base address of the shell's scheme `scheme`, without a trailing slash.
+std::string custom_scheme_base(const PlatformTraits& traits, std::string_view scheme,
+                               bool use_https_scheme);
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const PlatformTraits& traits() const = 0;
+  virtual EventLoop& loop() = 0;
+  virtual Services& services() = 0;
+  // Creates the native window from its configuration; `parent` owns it when given. Throws Error.
+  virtual std::unique_ptr<Window> create_window(const WindowConfig& config,
+                                                std::optional<RgbaImage> icon, Window* parent,
+                                                WindowCallbacks callbacks) = 0;
+};
+
+// The backend of the platform the program was built for. Throws Error when the windowing system
+// cannot be reached.
+std::unique_ptr<Backend> create_native_backend();
+
+}  // namespace kestrav::platform

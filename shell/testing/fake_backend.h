@@ -1,0 +1,199 @@
+#pragma once
+// An in-memory backend for tests: no display, no engine. It records what the shell creates and
+// lets a test play the user and the page: raise window notifications, send requests into scheme
+// handlers and host messages into a web view, and read the scripts evaluated in it.
+//
+// The test's thread plays the main thread. Work that a real backend carries to the main thread
+// (posted tasks, evaluations, scheme responses) is queued on the fake loop and runs when the test
+// pumps it: run(), run_pending() or one of the waiting helpers.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/platform.h"
+
+namespace kestrav::testing {
+
+using namespace std::chrono_literals;
+
+class FakeEventLoop : public platform::EventLoop {
+ public:
+  // How long run() and the waiting helpers wait for a post before giving up.
+  std::chrono::milliseconds idle_timeout = 5s;
+
+  // Calls on_ready, then runs tasks as they arrive until an exit is requested. Throws
+  // std::runtime_error if the loop sits idle for idle_timeout without being asked to exit.
+  int run(std::function<void()> on_ready) override;
+  void post(std::function<void()> task) override;
+  void request_exit(int code) override;
+
+  // Runs every task posted so far (and those they post), without waiting for more.
+  void run_pending();
+  // Pumps tasks until `done` holds; false after idle_timeout without it.
+  bool run_until(const std::function<bool()>& done);
+
+  std::optional<int> exit_code() const;
+
+ private:
+  std::optional<std::function<void()>> take_task();
+
+  mutable std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> tasks_;
+  std::optional<int> exit_code_;
+};
+
+class FakeServices : public platform::Services {
+ public:
+  bool runtime_present = true;
+  std::optional<std::filesystem::path> local_app_data = "/home/user/.local/share";
+  std::filesystem::path executable = "/opt/quorvel";
+  // Variables the shell set, in order.
+  std::vector<std::pair<std::string, std::filesystem::path>> environment;
+
+  int dpi_declarations = 0;
+  int runtime_checks = 0;
+  std::size_t variables_at_runtime_check = 0;  // how many variables were set by then
+  std::vector<platform::MessageDialog> dialogs_shown;
+
+  void declare_dpi_awareness() override { ++dpi_declarations; }
+  bool web_view_runtime_present() override;
+  std::optional<std::filesystem::path> local_app_data_folder() override { return local_app_data; }
+  std::filesystem::path executable_folder() override { return executable; }
+  void set_environment_variable(const std::string& name,
+                                const std::filesystem::path& value) override {
+    environment.emplace_back(name, value);
+  }
+  void show_message_dialog(const platform::MessageDialog& dialog) override;
+};
+
+class FakeBackend;
+
+class FakeWebView : public platform::WebView {
+ public:
+  FakeWebView(FakeBackend& backend, platform::WebViewSetup setup);
+  ~FakeWebView() override;
+
+  // platform::WebView
+  void add_initialization_script(std::string script) override;
+  bool register_scheme(const std::string& name, platform::SchemeHandler handler) override;
+  void set_host_message_handler(platform::HostMessageHandler handler) override;
+  void set_page_load_handler(platform::PageLoadHandler handler) override;
+  void navigate(const std::string& url) override;
+  void evaluate_script(std::string script) override;
+
+  const platform::WebViewSetup& setup() const { return setup_; }
+  const std::vector<std::string>& initialization_scripts() const { return scripts_; }
+  std::vector<std::string> scheme_names() const;
+  const std::vector<std::string>& navigations() const { return navigations_; }
+  // The current document's address: the last navigation, unless a test set another.
+  std::string url;
+
+  // Calls the scheme's handler with the request, then pumps the loop until the response has
+  // arrived. nullopt when the handler let the request go unanswered (or took longer than the
+  // loop's idle_timeout). Throws std::logic_error for a scheme that is not registered.
+  std::optional<http::Response> send_request(const std::string& scheme, http::Request request);
+  // Hands a message to the host-message handler as if the current document had posted it.
+  void post_host_message(std::string message);
+  void post_host_message(std::string message, std::string sender_url);
+  // Reports a page load of `page_url` (default: the current address), started then finished.
+  void load_page(std::optional<std::string> page_url = std::nullopt);
+
+  // Scripts evaluated so far, in order. Evaluations requested but not yet carried to the main
+  // thread are not in it: pump the loop first, or use wait_for_scripts.
+  std::vector<std::string> evaluated_scripts() const;
+  // Pumps the loop until at least `count` scripts were evaluated; false on timeout.
+  bool wait_for_scripts(std::size_t count);
+
+ private:
+  FakeBackend& backend_;
+  platform::WebViewSetup setup_;
+  std::vector<std::string> scripts_;
+  std::vector<std::pair<std::string, platform::SchemeHandler>> schemes_;
+  platform::HostMessageHandler host_message_handler_;
+  platform::PageLoadHandler page_load_handler_;
+  std::vector<std::string> navigations_;
+  mutable std::mutex evaluated_mutex_;
+  std::vector<std::string> evaluated_;
+  // Shared with posted evaluations, which may outlive the view.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+class FakeWindow : public platform::Window {
+ public:
+  FakeWindow(FakeBackend& backend, const WindowConfig& config,
+             std::optional<platform::RgbaImage> icon, FakeWindow* parent,
+             platform::WindowCallbacks callbacks);
+  ~FakeWindow() override;
+
+  std::unique_ptr<platform::WebView> create_web_view(const platform::WebViewSetup& setup) override;
+
+  const WindowConfig& config() const { return config_; }
+  const std::optional<platform::RgbaImage>& icon() const { return icon_; }
+  FakeWindow* parent() const { return parent_; }
+  // The web view made inside this window while it lives, else nullptr.
+  FakeWebView* web_view() const { return web_view_; }
+
+  // Delivers a notification as the platform would.
+  void raise(const platform::WindowEvent& event);
+  // The user asks to close: asks the shell, and when it allows the close the window is destroyed
+  // (Destroyed is raised). Returns whether the window closed.
+  bool request_close();
+  bool destroyed() const { return destroyed_; }
+
+ private:
+  friend class FakeWebView;
+  FakeBackend& backend_;
+  WindowConfig config_;
+  std::optional<platform::RgbaImage> icon_;
+  FakeWindow* parent_;
+  platform::WindowCallbacks callbacks_;
+  FakeWebView* web_view_ = nullptr;
+  bool destroyed_ = false;
+};
+
+class FakeBackend : public platform::Backend {
+ public:
+  // Linux-like unless a test says otherwise.
+  platform::PlatformTraits platform_traits{
+      .os_name = "linux", .http_scheme_form = false, .path_separator = "/", .path_delimiter = ":"};
+  FakeEventLoop event_loop;
+  FakeServices fake_services;
+
+  // Make the next window or web-view creation throw platform::Error with this text.
+  std::optional<std::string> fail_next_window;
+  std::optional<std::string> fail_next_web_view;
+
+  // platform::Backend
+  const platform::PlatformTraits& traits() const override { return platform_traits; }
+  platform::EventLoop& loop() override { return event_loop; }
+  platform::Services& services() override { return fake_services; }
+  std::unique_ptr<platform::Window> create_window(const WindowConfig& config,
+                                                  std::optional<platform::RgbaImage> icon,
+                                                  platform::Window* parent,
+                                                  platform::WindowCallbacks callbacks) override;
+
+  // Windows still alive, in creation order.
+  std::vector<FakeWindow*> windows() const { return windows_; }
+  FakeWindow* window(const std::string& label) const;
+  FakeWebView* web_view(const std::string& label) const;
+
+  // One line per creation step, in order: "window main", "web view main", "script main",
+  // "scheme main ipc", "navigate main https://...".
+  const std::vector<std::string>& journal() const { return journal_; }
+
+ private:
+  friend class FakeWindow;
+  friend class FakeWebView;
+  std::vector<FakeWindow*> windows_;
+  std::vector<std::string> journal_;
+};
+
+}  // namespace kestrav::testing
