@@ -2,7 +2,9 @@
 // The embedded asset set: a constant table generated at build time and referenced in place.
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace kestrav::assets {
@@ -21,9 +23,21 @@ struct EmbeddedAsset {
   std::span<const CspHash> document_hashes;  // hashes of the document's inline elements
 };
 
+// The hash sources that belong to one document: those of every document first, then its own.
+struct CspHashes {
+  std::span<const CspHash> global;
+  std::span<const CspHash> document;
+};
+
 struct EmbeddedAssets {
   std::span<const EmbeddedAsset> assets;
   std::span<const CspHash> global_hashes;
+
+  // The asset's bytes, decompressed anew on every call. Nothing when the key is absent or its
+  // stream does not decompress.
+  std::optional<std::string> get(std::string_view key) const;
+
+  CspHashes csp_hashes(std::string_view key) const;
 };
 
 }  // namespace kestrav::assets

@@ -4,14 +4,20 @@
 #include <utility>
 #include <variant>
 
+#include "assets/asset_scheme.h"
+#include "assets/window_origin.h"
+#include "bridge/core_families.h"
 #include "context/fixed_runtime.h"
+#include "shell/asset_settings.h"
 #include "shell/host_defaults.h"
+#include "shell/web_view_handle.h"
 
 namespace kestrav {
 namespace {
 
-// The asset scheme serves the embedded pages a window can be pointed at.
-constexpr std::string_view kAssetScheme = "kestrav";
+// The page bridge's requests arrive on this scheme.
+constexpr std::string_view kIpcScheme = "ipc";
+constexpr std::size_t kCommandWorkers = 4;
 
 template <typename... Ts>
 struct Overloaded : Ts... {
@@ -22,12 +28,22 @@ std::string start_url(const WindowConfig& config, const platform::PlatformTraits
   return std::visit(Overloaded{
                         [](const Url& url) { return url.href(); },
                         [&](const EmbeddedPath& page) {
-                          return platform::custom_scheme_base(traits, kAssetScheme,
+                          return platform::custom_scheme_base(traits, assets::kAssetScheme,
                                                               config.use_https_scheme) +
                                  "/" + page.path;
                         },
                     },
                     config.url);
+}
+
+// Command handlers run on the workers, so that a slow one holds up neither the loop nor the
+// other requests.
+bridge::CommandFamily on_workers(bridge::CommandFamily family, ThreadPool& workers) {
+  family.handler = [&workers, handler = std::move(family.handler)](bridge::Invocation call) {
+    auto carried = std::make_shared<bridge::Invocation>(std::move(call));
+    workers.submit([handler, carried] { handler(std::move(*carried)); });
+  };
+  return family;
 }
 
 }  // namespace
@@ -38,12 +54,39 @@ struct Application::ManagedWindow {
   // Declared in this order so that the web view goes before its window.
   std::unique_ptr<platform::Window> window;
   std::unique_ptr<platform::WebView> web_view;
+  std::shared_ptr<WebViewHandle> handle;
+
+  ~ManagedWindow() {
+    if (handle) {
+      handle->detach();
+    }
+  }
 };
 
 Application::Application(std::unique_ptr<platform::Backend> backend, AppBuilder builder,
                          Context context)
-    : backend_(std::move(backend)), builder_(std::move(builder)), context_(std::move(context)) {
-  // The core command families are registered here, by name, when the bridge provides them.
+    : backend_(std::move(backend)),
+      builder_(std::move(builder)),
+      context_(std::move(context)),
+      command_workers_(kCommandWorkers) {
+  const platform::PlatformTraits& traits = backend_->traits();
+  transport_ = std::make_unique<bridge::Transport>(bridge::TransportConfig{
+      .invoke_key = builder_.invoke_key(),
+      .access_table = std::move(context_.permissions.access_table),
+      .origin_rules =
+          {
+              .asset_address = platform::custom_scheme_base(traits, assets::kAssetScheme, false),
+              .https_asset_address =
+                  platform::custom_scheme_base(traits, assets::kAssetScheme, true),
+              .app_schemes = {},
+          },
+      .find_webview = [this](std::string_view label) { return find_web_view(label); },
+      .app_commands = nullptr,
+  });
+  for (bridge::CommandFamily& family : bridge::core_families(context_.permissions.manifests)) {
+    transport_->register_family(on_workers(std::move(family), command_workers_));
+  }
+
   platform::Services& services = backend_->services();
   // The runtime check below already looks in the fixed runtime's folder.
   if (auto variable = fixed_runtime_variable(*context_.config, services.executable_folder())) {
@@ -104,6 +147,8 @@ void Application::create_window(const WindowConfig& config) {
   entry.window = backend_->create_window(config, icon, parent, std::move(callbacks));
   windows_.push_back(std::move(managed));
   entry.web_view = create_web_view(config, *entry.window);
+  // The window and its web view share their label.
+  entry.handle = std::make_shared<WebViewHandle>(config.label, config.label, *entry.web_view);
 }
 
 std::unique_ptr<platform::WebView> Application::create_web_view(const WindowConfig& config,
@@ -129,11 +174,46 @@ std::unique_ptr<platform::WebView> Application::create_web_view(const WindowConf
   setup.drag_drop_enabled = config.drag_drop_enabled;
   std::unique_ptr<platform::WebView> web_view = window.create_web_view(setup);
 
-  // The page bridge's initialization script list, the asset scheme and the IPC scheme are
-  // registered here, in that order, before the first navigation.
-
-  web_view->navigate(start_url(config, backend_->traits()));
+  // The page bridge's initialization script list is added here, before the schemes.
+  const std::string start = start_url(config, backend_->traits());
+  register_bridge(*web_view, config, start);
+  web_view->navigate(start);
   return web_view;
+}
+
+void Application::register_bridge(platform::WebView& web_view, const WindowConfig& config,
+                                  const std::string& start) {
+  auto start_address = Url::parse(start);
+  if (!start_address) {
+    throw platform::Error("the address " + start + " of window \"" + config.label +
+                          "\" does not parse: " + start_address.error());
+  }
+  const SecurityConfig& security = context_.config->app.security;
+  auto assets = std::make_shared<const assets::AssetSchemeHandler>(
+      context_.assets, asset_csp_settings(security), asset_security_headers(security),
+      assets::window_origin(*start_address, config.use_https_scheme));
+  web_view.register_scheme(
+      std::string(assets::kAssetScheme),
+      [assets](http::Request request, http::Respond respond) { respond(assets->handle(request)); });
+
+  web_view.register_scheme(
+      std::string(kIpcScheme),
+      [this, label = config.label](http::Request request, http::Respond respond) {
+        transport_->handle_ipc_request(std::move(request), label, std::move(respond));
+      });
+  web_view.set_host_message_handler(
+      [this, label = config.label](std::string message, std::string sender) {
+        transport_->handle_host_message(message, label, sender);
+      });
+}
+
+std::shared_ptr<bridge::WebViewRef> Application::find_web_view(std::string_view label) const {
+  for (const auto& managed : windows_) {
+    if (managed->alive && managed->handle && managed->handle->label() == label) {
+      return managed->handle;
+    }
+  }
+  return nullptr;
 }
 
 void Application::on_window_event(ManagedWindow& window, const platform::WindowEvent& event) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/thread_pool.h"
+#include "bridge/transport.h"
 #include "context/context.h"
 #include "shell/app_builder.h"
 #include "shell/platform.h"
@@ -22,8 +24,9 @@ class SetupFailure : public std::runtime_error {
 
 class Application {
  public:
-  // Builds the application on the main thread: declares DPI awareness, checks once whether a
-  // web-view runtime is present and applies the fixed-runtime location before any window exists.
+  // Builds the application on the main thread: registers the command families with the invoke
+  // transport, applies the fixed-runtime location, declares DPI awareness and checks once whether
+  // a web-view runtime is present.
   Application(std::unique_ptr<platform::Backend> backend, AppBuilder builder, Context context);
   ~Application();
 
@@ -49,13 +52,19 @@ class Application {
   void create_window(const WindowConfig& config);
   std::unique_ptr<platform::WebView> create_web_view(const WindowConfig& config,
                                                      platform::Window& window);
+  void register_bridge(platform::WebView& web_view, const WindowConfig& config,
+                       const std::string& start);
   void on_window_event(ManagedWindow& window, const platform::WindowEvent& event);
+  std::shared_ptr<bridge::WebViewRef> find_web_view(std::string_view label) const;
 
   std::unique_ptr<platform::Backend> backend_;
   AppBuilder builder_;
   Context context_;
   bool runtime_present_ = false;
+  std::unique_ptr<bridge::Transport> transport_;
   std::vector<std::unique_ptr<ManagedWindow>> windows_;
+  // Last, so that it is joined first: its tasks reach web views and the loop.
+  ThreadPool command_workers_;
 };
 
 }  // namespace kestrav

@@ -15,6 +15,21 @@ constexpr std::string_view kTargetCompatibleBrowserVersion = "143.0.3650.58";
 constexpr std::string_view kRuntimeDownloadPage =
     "https://developer.microsoft.com/en-us/microsoft-edge/webview2";
 
+// " --proxy-server=<scheme>://<host>:<port>" for an http or SOCKS5 proxy; other schemes name no
+// proxy this engine can use.
+std::string proxy_argument(const Url& proxy) {
+  std::uint16_t default_port = 0;
+  if (proxy.scheme() == "http") {
+    default_port = 80;
+  } else if (proxy.scheme() == "socks5") {
+    default_port = 1080;
+  } else {
+    return "";
+  }
+  return " --proxy-server=" + proxy.scheme() + "://" + proxy.hostname() + ":" +
+         std::to_string(proxy.port().value_or(default_port));
+}
+
 }  // namespace
 
 std::string browser_arguments(const WindowConfig& window, bool autoplay_allowed) {
@@ -24,6 +39,9 @@ std::string browser_arguments(const WindowConfig& window, bool autoplay_allowed)
   std::string arguments(kDefaultBrowserArguments);
   if (autoplay_allowed) {
     arguments += kAutoplayArgument;
+  }
+  if (window.proxy_url) {
+    arguments += proxy_argument(*window.proxy_url);
   }
   return arguments;
 }

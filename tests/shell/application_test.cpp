@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "assets/compiled_assets.h"
 #include "shell/testing/fake_backend.h"
 
 namespace kestrav {
@@ -25,6 +26,7 @@ class ApplicationTest : public ::testing::Test {
     }
     edit_config(*config);
     context.config = config;
+    edit_context(context);
     return context;
   }
 
@@ -33,21 +35,25 @@ class ApplicationTest : public ::testing::Test {
     backend = fake.get();
     backend->event_loop.idle_timeout = std::chrono::milliseconds(500);
     customize_backend(*backend);
+    AppBuilder builder;
+    invoke_key = builder.invoke_key();
     application =
-        std::make_unique<Application>(std::move(fake), AppBuilder(), make_context(windows));
+        std::make_unique<Application>(std::move(fake), std::move(builder), make_context(windows));
     return *application;
   }
 
   static WindowConfig window(std::string label, std::string url = "https://a.test/") {
     WindowConfig config;
     config.label = std::move(label);
-    config.url = Url{std::move(url)};
+    config.url = Url::parse(url).value();
     return config;
   }
 
   std::function<void(Config&)> edit_config = [](Config&) {};
+  std::function<void(Context&)> edit_context = [](Context&) {};
   std::function<void(FakeBackend&)> customize_backend = [](FakeBackend&) {};
   FakeBackend* backend = nullptr;
+  std::string invoke_key;
   std::unique_ptr<Application> application;
 };
 
@@ -78,12 +84,14 @@ TEST_F(ApplicationTest, FixedRuntimeFolderIsSetBeforeTheRuntimeCheck) {
 TEST_F(ApplicationTest, MainWindowAndItsWebViewInTheStatedOrder) {
   Application& app = start();
   app.create_configured_windows();
-  EXPECT_THAT(backend->journal(), ElementsAre("window main", "web view main",
-                                              "navigate main https://app.quorvel.tech"));
+  EXPECT_THAT(backend->journal(),
+              ElementsAre("window main", "web view main", "scheme main kestrav", "scheme main ipc",
+                          "navigate main https://app.quorvel.tech/"));
 
   testing::FakeWindow* main = backend->window("main");
   ASSERT_NE(main, nullptr);
-  EXPECT_EQ(main->config(), app.context().config->app.windows[0]);
+  EXPECT_EQ(main->config().title, "Quorvel");
+  EXPECT_EQ(main->config().min_width, 900);
   ASSERT_TRUE(main->icon().has_value());
   EXPECT_EQ(main->icon()->width, 256u);
   EXPECT_EQ(main->icon()->height, 256u);
@@ -114,11 +122,13 @@ TEST_F(ApplicationTest, ConfiguredWindowsInListOrderSkippingThoseNotToCreate) {
   embedded.url = EmbeddedPath{"index.html"};
   Application& app = start(std::vector{window("first"), hidden, child, embedded});
   app.create_configured_windows();
-  EXPECT_THAT(backend->journal(),
-              ElementsAre("window first", "web view first", "navigate first https://a.test/",
-                          "window child", "web view child", "navigate child https://child.test/",
-                          "window embedded", "web view embedded",
-                          "navigate embedded kestrav://localhost/index.html"));
+  EXPECT_THAT(
+      backend->journal(),
+      ElementsAre("window first", "web view first", "scheme first kestrav", "scheme first ipc",
+                  "navigate first https://a.test/", "window child", "web view child",
+                  "scheme child kestrav", "scheme child ipc", "navigate child https://child.test/",
+                  "window embedded", "web view embedded", "scheme embedded kestrav",
+                  "scheme embedded ipc", "navigate embedded kestrav://localhost/index.html"));
   EXPECT_EQ(backend->window("child")->parent(), backend->window("first"));
 }
 
@@ -153,6 +163,75 @@ TEST_F(ApplicationTest, WebViewSetupFollowsTheWindow) {
   EXPECT_EQ(own_setup.environment.additional_browser_arguments, "--own");
   EXPECT_EQ(backend->web_view("plain")->setup().data_folder, std::nullopt)
       << "no local application data folder: left to the engine";
+}
+
+http::Request ipc_post(std::string command, std::string key, std::string origin) {
+  http::Request request;
+  request.method = "POST";
+  request.uri = "ipc://localhost/" + std::move(command);
+  request.headers.append("Content-Type", "application/json");
+  request.headers.append("Kestrav-Invoke-Key", std::move(key));
+  request.headers.append("Kestrav-Callback", "1");
+  request.headers.append("Kestrav-Error", "2");
+  request.headers.append("Origin", std::move(origin));
+  request.body = "{}";
+  return request;
+}
+
+TEST_F(ApplicationTest, IpcSchemeRequestsReachTheTransport) {
+  start().create_configured_windows();
+  testing::FakeWebView* view = backend->web_view("main");
+  auto refused = view->send_request(
+      "ipc", ipc_post("plugin%3Awindow%7Ctitle", invoke_key, "https://app.quorvel.tech"));
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->status, 200);
+  EXPECT_EQ(*refused->headers.find("Kestrav-Response"), "error");
+  EXPECT_EQ(refused->body, "\"Command plugin:window|title not allowed by ACL\"");
+
+  EXPECT_EQ(view->send_request("ipc", ipc_post("plugin%3Awindow%7Ctitle", "wrong key",
+                                               "https://app.quorvel.tech")),
+            std::nullopt)
+      << "a request with another key gets no answer";
+}
+
+TEST_F(ApplicationTest, GrantedFamilyCommandsRunOnTheWorkers) {
+  edit_context = [](Context& context) {
+    context.permissions.access_table.allowed_commands["plugin:window|title"] = {
+        AccessEntry{.context = LocalContext{},
+                    .window_patterns = {"main"},
+                    .webview_patterns = {"main"},
+                    .scope = std::nullopt}};
+  };
+  start().create_configured_windows();
+  auto answer = backend->web_view("main")->send_request(
+      "ipc", ipc_post("plugin%3Awindow%7Ctitle", invoke_key, "kestrav://localhost"));
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->body, "\"Command title is not implemented\"");
+}
+
+TEST_F(ApplicationTest, HostMessagesReachTheTransportWithTheSendersAddress) {
+  start().create_configured_windows();
+  testing::FakeWebView* view = backend->web_view("main");
+  view->url = "https://app.quorvel.tech/page";
+  view->post_host_message(R"({"cmd":"plugin:window|title","callback":1,"error":2,"payload":{},)"
+                          R"("options":{},"__KESTRAV_INVOKE_KEY__":")" +
+                          invoke_key + R"("})");
+  ASSERT_TRUE(view->wait_for_scripts(1));
+  EXPECT_THAT(view->evaluated_scripts()[0],
+              HasSubstr("runCallback(2, \"Command plugin:window|title not allowed by ACL\")"));
+}
+
+TEST_F(ApplicationTest, AssetSchemeServesTheEmbeddedPage) {
+  edit_context = [](Context& context) { context.assets = assets::compiled_assets(); };
+  start().create_configured_windows();
+  http::Request request;
+  request.method = "GET";
+  request.uri = "kestrav://localhost/";
+  auto answer = backend->web_view("main")->send_request("kestrav", request);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_THAT(*answer->headers.find("Content-Type"), HasSubstr("text/html"));
+  EXPECT_THAT(*answer->headers.find("Content-Security-Policy"), HasSubstr("default-src 'self'"));
 }
 
 TEST_F(ApplicationTest, UnknownParentFailsTheSetup) {

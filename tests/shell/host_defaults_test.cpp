@@ -11,8 +11,12 @@ constexpr char kDefaults[] =
     "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
     "--autoplay-policy=no-user-gesture-required";
 
+Url url(std::string_view text) {
+  return Url::parse(text).value();
+}
+
 WindowConfig main_window() {
-  return main_window_config(Url{"https://app.quorvel.tech"});
+  return main_window_config(url("https://app.quorvel.tech"));
 }
 
 TEST(BrowserArguments, DefaultsAutoplayAndTheWindowsOwnText) {
@@ -25,6 +29,29 @@ TEST(BrowserArguments, DefaultsAutoplayAndTheWindowsOwnText) {
   EXPECT_EQ(browser_arguments(window, true), "--lang=de");
   window.additional_browser_args = "";
   EXPECT_EQ(browser_arguments(window, true), "") << "the window's text replaces the defaults too";
+}
+
+TEST(BrowserArguments, ProxyByItsScheme) {
+  struct Case {
+    const char* proxy;
+    const char* argument;
+  };
+  const Case cases[] = {
+      {"http://proxy.test:3128", " --proxy-server=http://proxy.test:3128"},
+      {"http://proxy.test", " --proxy-server=http://proxy.test:80"},
+      {"socks5://10.0.0.1:9050", " --proxy-server=socks5://10.0.0.1:9050"},
+      {"socks5://proxy.test", " --proxy-server=socks5://proxy.test:1080"},
+      {"https://proxy.test:8443", ""},
+  };
+  for (const Case& c : cases) {
+    WindowConfig window = main_window();
+    window.proxy_url = url(c.proxy);
+    EXPECT_EQ(browser_arguments(window, true), std::string(kDefaults) + c.argument) << c.proxy;
+  }
+  WindowConfig own = main_window();
+  own.proxy_url = url("http://proxy.test:3128");
+  own.additional_browser_args = "--own";
+  EXPECT_EQ(browser_arguments(own, true), "--own") << "the window's text replaces the proxy too";
 }
 
 TEST(EnvironmentOptions, MainWindow) {

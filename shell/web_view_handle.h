@@ -1,0 +1,33 @@
+#pragma once
+// The bridge's reference to one of the shell's web views. It may be held on any thread; the web
+// view itself lives on the main thread, which detaches the handle before destroying it.
+
+#include <mutex>
+#include <string>
+
+#include "bridge/webview_ref.h"
+#include "shell/platform.h"
+
+namespace kestrav {
+
+class WebViewHandle : public bridge::WebViewRef {
+ public:
+  WebViewHandle(std::string label, std::string window_label, platform::WebView& web_view)
+      : label_(std::move(label)), window_label_(std::move(window_label)), web_view_(&web_view) {}
+
+  std::string label() const override { return label_; }
+  // Window labels never change, so no window lock is needed to read one.
+  std::string window_label() const override { return window_label_; }
+  void evaluate_script(std::string script) override;
+
+  // Main thread, before the web view goes: evaluations asked for later are dropped.
+  void detach();
+
+ private:
+  const std::string label_;
+  const std::string window_label_;
+  std::mutex mutex_;
+  platform::WebView* web_view_;
+};
+
+}  // namespace kestrav
