@@ -20,7 +20,7 @@ std::string metadata_script(const WebviewScriptInputs& webview) {
 std::string core_script(const PageBridgeSettings& settings, const WebviewScriptInputs& webview) {
   return Template(script_sources::core)
       .json("protocol_scheme", webview.use_https_scheme ? "https" : "http")
-      .json("schemes_as_hosts", settings.platform.scheme_form == SchemeForm::host_of_http)
+      .json("schemes_as_hosts", settings.platform.http_scheme_form)
       .json("loopback_host", kLoopbackHost)
       .render();
 }
@@ -48,16 +48,10 @@ std::string render_invoke_script(std::string_view invoke_key) {
       .render();
 }
 
-std::string host_bridge_script(const PlatformTraits& platform) {
-  switch (platform.host_channel) {
-    case HostChannel::webview2:
-      return std::string(script_sources::host_bridge_webview2);
-    case HostChannel::webkit_message_handler:
-      return Template(script_sources::host_bridge_webkit)
-          .json("message_handler", kWebKitMessageHandler)
-          .render();
-  }
-  return {};
+std::string host_bridge_script(std::string_view post_message_function) {
+  return Template(script_sources::host_bridge)
+      .raw("post_message_function", std::string(post_message_function))
+      .render();
 }
 
 std::string path_constants_script(const PlatformTraits& platform) {

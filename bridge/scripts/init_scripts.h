@@ -31,8 +31,11 @@ struct WebviewScriptInputs {
 // The invoke script of one run. The application builder renders it once, with the run's key.
 std::string render_invoke_script(std::string_view invoke_key);
 
-// The engine's host-message bridge; the web-view layer registers it before the list below.
-std::string host_bridge_script(const PlatformTraits& platform);
+// Defines the page's frozen `window.ipc`, whose postMessage(s) hands s to the engine's
+// host-message channel: post_message_function is the page expression of the engine's function,
+// "window.chrome.webview.postMessage" for example. The web-view layer registers this script
+// before the list below.
+std::string host_bridge_script(std::string_view post_message_function);
 
 // Scripts of the path and window command families, made once per run.
 std::string path_constants_script(const PlatformTraits& platform);

@@ -2,19 +2,19 @@
 
 namespace kestrav::bridge {
 
-std::string custom_scheme_origin(const PlatformTraits& platform, std::string_view scheme,
-                                 bool use_https_scheme) {
-  std::string origin;
-  if (platform.scheme_form == SchemeForm::host_of_http) {
-    origin = use_https_scheme ? "https://" : "http://";
-    origin += scheme;
-    origin += '.';
+std::string custom_scheme_base(const PlatformTraits& traits, std::string_view scheme,
+                               bool use_https_scheme) {
+  std::string base;
+  if (traits.http_scheme_form) {
+    base = use_https_scheme ? "https://" : "http://";
+    base += scheme;
+    base += '.';
   } else {
-    origin = scheme;
-    origin += "://";
+    base = scheme;
+    base += "://";
   }
-  origin += kLoopbackHost;
-  return origin;
+  base += kLoopbackHost;
+  return base;
 }
 
 }  // namespace kestrav::bridge

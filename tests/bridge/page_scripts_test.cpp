@@ -17,6 +17,7 @@
 #include "bridge/events/snippets.h"
 #include "bridge/scripts/init_scripts.h"
 #include "bridge/scripts/platform_traits.h"
+#include "tests/bridge/test_platforms.h"
 
 namespace kestrav::bridge {
 namespace {
@@ -29,7 +30,8 @@ std::vector<std::string> page(const PlatformTraits& platform, PageBridgeSettings
   settings.platform = platform;
   const std::vector<std::string> family = {path_constants_script(platform), event_family_script(),
                                            drag_region_script()};
-  std::vector<std::string> scripts = {host_bridge_script(platform)};
+  std::vector<std::string> scripts = {host_bridge_script(
+      platform.http_scheme_form ? platforms::kWebView2Post : platforms::kWebKitPost)};
   for (auto& script : initialization_scripts(render_invoke_script(kInvokeKey), family, settings,
                                              {"main", "main", https})) {
     scripts.push_back(std::move(script));
@@ -38,14 +40,14 @@ std::vector<std::string> page(const PlatformTraits& platform, PageBridgeSettings
 }
 
 nlohmann::json schemes(const PlatformTraits& platform, bool https) {
-  return {{"asset", custom_scheme_origin(platform, "asset", https)},
-          {"ipc", custom_scheme_origin(platform, "ipc", https)}};
+  return {{"asset", custom_scheme_base(platform, "asset", https)},
+          {"ipc", custom_scheme_base(platform, "ipc", https)}};
 }
 
 nlohmann::json fixture() {
-  PageBridgeSettings plain{kLinuxTraits};
-  PageBridgeSettings frozen{kLinuxTraits, true};
-  PageBridgeSettings no_dispatch{kLinuxTraits, false, "none"};
+  PageBridgeSettings plain{platforms::kLinux};
+  PageBridgeSettings frozen{platforms::kLinux, true};
+  PageBridgeSettings no_dispatch{platforms::kLinux, false, "none"};
   const std::array<std::uint32_t, 2> both = {0, 1};
   const std::array<std::uint32_t, 1> unknown = {7};
   const std::array<std::uint32_t, 1> first = {0};
@@ -53,16 +55,16 @@ nlohmann::json fixture() {
   return {
       {"key", kInvokeKey},
       {"pages",
-       {{"linux", page(kLinuxTraits, plain)},
-        {"windows", page(kWindowsTraits, plain)},
-        {"windowsHttps", page(kWindowsTraits, plain, true)},
-        {"frozenPrototype", page(kLinuxTraits, frozen)},
-        {"noDispatch", page(kLinuxTraits, no_dispatch)}}},
+       {{"linux", page(platforms::kLinux, plain)},
+        {"windows", page(platforms::kWindows, plain)},
+        {"windowsHttps", page(platforms::kWindows, plain, true)},
+        {"frozenPrototype", page(platforms::kLinux, frozen)},
+        {"noDispatch", page(platforms::kLinux, no_dispatch)}}},
       {"expect",
        {{"schemes",
-         {{"linux", schemes(kLinuxTraits, false)},
-          {"windows", schemes(kWindowsTraits, false)},
-          {"windowsHttps", schemes(kWindowsTraits, true)}}}}},
+         {{"linux", schemes(platforms::kLinux, false)},
+          {"windows", schemes(platforms::kWindows, false)},
+          {"windowsHttps", schemes(platforms::kWindows, true)}}}}},
       {"snippets",
        {{"tableName", kListenerTableName},
         {"handlers", {101, 102}},

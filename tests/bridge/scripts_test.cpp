@@ -8,10 +8,13 @@
 #include "bridge/scripts/platform_traits.h"
 #include "bridge/scripts/script_sources.h"
 #include "bridge/scripts/template.h"
+#include "tests/bridge/test_platforms.h"
 
 namespace kestrav::bridge {
 namespace {
 
+using platforms::kLinux;
+using platforms::kWindows;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -63,10 +66,10 @@ TEST(TemplateTest, TextThatIsNotUtf8CannotBeFilledIn) {
 }
 
 TEST(PlatformTraitsTest, CustomSchemeOrigins) {
-  EXPECT_EQ(custom_scheme_origin(kWindowsTraits, "ipc", false), "http://ipc.localhost");
-  EXPECT_EQ(custom_scheme_origin(kWindowsTraits, "kestrav", true), "https://kestrav.localhost");
-  EXPECT_EQ(custom_scheme_origin(kLinuxTraits, "ipc", false), "ipc://localhost");
-  EXPECT_EQ(custom_scheme_origin(kLinuxTraits, "kestrav", true), "kestrav://localhost");
+  EXPECT_EQ(custom_scheme_base(kWindows, "ipc", false), "http://ipc.localhost");
+  EXPECT_EQ(custom_scheme_base(kWindows, "kestrav", true), "https://kestrav.localhost");
+  EXPECT_EQ(custom_scheme_base(kLinux, "ipc", false), "ipc://localhost");
+  EXPECT_EQ(custom_scheme_base(kLinux, "kestrav", true), "kestrav://localhost");
 }
 
 TEST(InvokeScriptTest, HoldsTheKeyOnceInAConstantOutsidePostMessage) {
@@ -81,18 +84,16 @@ TEST(InvokeScriptTest, HoldsTheKeyOnceInAConstantOutsidePostMessage) {
   EXPECT_THAT(script, Not(HasSubstr("__RAW_")));
 }
 
-TEST(HostBridgeScriptTest, UsesTheEnginesHostMessageChannel) {
-  EXPECT_THAT(host_bridge_script(kWindowsTraits),
-              HasSubstr("window.chrome.webview.postMessage(s)"));
-  const std::string webkit = host_bridge_script(kLinuxTraits);
-  EXPECT_THAT(webkit, HasSubstr("window.webkit.messageHandlers[handlerName].postMessage(s)"));
-  EXPECT_THAT(webkit, HasSubstr(R"(const handlerName = JSON.parse('"ipc"'))"));
+TEST(HostBridgeScriptTest, HandsTheTextToTheEnginesChannel) {
+  EXPECT_THAT(
+      host_bridge_script(platforms::kWebView2Post),
+      HasSubstr("Object.freeze({ postMessage: (s) => window.chrome.webview.postMessage(s) })"));
 }
 
 TEST(PathConstantsScriptTest, ComesFromThePlatform) {
-  EXPECT_THAT(path_constants_script(kWindowsTraits),
+  EXPECT_THAT(path_constants_script(kWindows),
               HasSubstr(R"({ sep: JSON.parse('"\\\\"'), delimiter: JSON.parse('";"') })"));
-  EXPECT_THAT(path_constants_script(kLinuxTraits),
+  EXPECT_THAT(path_constants_script(kLinux),
               HasSubstr(R"({ sep: JSON.parse('"/"'), delimiter: JSON.parse('":"') })"));
 }
 
@@ -104,7 +105,7 @@ class InitializationScriptsTest : public ::testing::Test {
   }
 
   std::vector<std::string> family_ = {"PATH", "EVENT", "DRAG"};
-  PageBridgeSettings settings_{kWindowsTraits};
+  PageBridgeSettings settings_{kWindows};
   WebviewScriptInputs main_{"main", "main", false};
 };
 
