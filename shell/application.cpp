@@ -42,11 +42,15 @@ std::string start_url(const WindowConfig& config, const platform::PlatformTraits
 
 // Command handlers run on the workers, so that a slow one holds up neither the loop nor the
 // other requests.
-bridge::CommandFamily on_workers(bridge::CommandFamily family, ThreadPool& workers) {
-  family.handler = [&workers, handler = std::move(family.handler)](bridge::Invocation call) {
+bridge::CommandHandler on_workers(bridge::CommandHandler handler, ThreadPool& workers) {
+  return [&workers, handler = std::move(handler)](bridge::Invocation call) {
     auto carried = std::make_shared<bridge::Invocation>(std::move(call));
     workers.submit([handler, carried] { handler(std::move(*carried)); });
   };
+}
+
+bridge::CommandFamily on_workers(bridge::CommandFamily family, ThreadPool& workers) {
+  family.handler = on_workers(std::move(family.handler), workers);
   return family;
 }
 
@@ -89,7 +93,9 @@ Application::Application(std::unique_ptr<platform::Backend> backend, AppBuilder 
               .app_schemes = {},
           },
       .find_webview = [this](std::string_view label) { return find_web_view(label); },
-      .app_commands = nullptr,
+      .app_commands = builder_.command_handler()
+                          ? on_workers(builder_.command_handler(), command_workers_)
+                          : nullptr,
   });
   for (bridge::CommandFamily& family : bridge::core_families(context_.permissions.manifests)) {
     transport_->register_family(on_workers(std::move(family), command_workers_));
