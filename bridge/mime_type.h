@@ -14,7 +14,9 @@ struct MimeType {
   std::string subtype;  // lower case
   std::vector<std::pair<std::string, std::string>> parameters;
 
-  std::string essence() const { return type + "/" + subtype; }
+  bool is(std::string_view type_name, std::string_view subtype_name) const {
+    return type == type_name && subtype == subtype_name && parameters.empty();
+  }
 };
 
 // nullopt when the text is not a MIME type.

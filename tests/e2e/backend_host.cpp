@@ -1,9 +1,12 @@
-// The GTK backend on its own, for what the run path does not wire yet: a window whose web view
-// has an "echo" scheme answered from worker threads, and a host-message channel answered by
-// evaluating script in the page. Closing the window ends the program with status 0.
+// The GTK backend on its own: a window whose web view has an "echo" scheme answered from worker
+// threads, and a host-message channel answered by evaluating script in the page. Window
+// notifications are printed on standard output, one line each. The first close request is
+// refused; the second closes the window and ends the program with status 0.
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -35,6 +38,22 @@ http::Response echo(const http::Request& request) {
   return response;
 }
 
+void print_event(const platform::WindowEvent& event) {
+  namespace we = platform::window_event;
+  if (const auto* resized = std::get_if<we::Resized>(&event)) {
+    std::printf("resized %u %u\n", resized->size.width, resized->size.height);
+  } else if (const auto* moved = std::get_if<we::Moved>(&event)) {
+    std::printf("moved %d %d\n", moved->position.x, moved->position.y);
+  } else if (std::holds_alternative<we::Focused>(event)) {
+    std::printf("focused\n");
+  } else if (std::holds_alternative<we::Blurred>(event)) {
+    std::printf("blurred\n");
+  } else if (std::holds_alternative<we::Destroyed>(event)) {
+    std::printf("destroyed\n");
+  }
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,9 +72,15 @@ int main(int argc, char** argv) {
     WindowConfig config = main_window_config(Url::parse(page).value());
     platform::WindowCallbacks callbacks;
     callbacks.on_event = [&](const platform::WindowEvent& event) {
+      print_event(event);
       if (std::holds_alternative<platform::window_event::Destroyed>(event)) {
         loop.request_exit(0);
       }
+    };
+    callbacks.on_close_requested = [refused = false]() mutable {
+      std::printf("close requested\n");
+      std::fflush(stdout);
+      return std::exchange(refused, true);
     };
     window = backend->create_window(config, std::nullopt, nullptr, std::move(callbacks));
     platform::WebViewSetup setup;

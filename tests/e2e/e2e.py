@@ -11,6 +11,7 @@ import http.server
 import json
 import os
 import queue
+import re
 import subprocess
 import sys
 import tempfile
@@ -109,16 +110,40 @@ class Server:
 
 
 class Program:
-    def __init__(self, argv, home):
+    def __init__(self, argv, home, **environment):
         env = dict(os.environ)
         env["NO_AT_BRIDGE"] = "1"
         env["XDG_CACHE_HOME"] = os.path.join(home, "cache")
         env["XDG_DATA_HOME"] = os.path.join(home, "data")
         env["XDG_CONFIG_HOME"] = os.path.join(home, "config")
+        for name, value in environment.items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         self.data_home = env["XDG_DATA_HOME"]
         self.stderr_file = tempfile.TemporaryFile()
-        self.process = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL,
-                                        stderr=self.stderr_file)
+        self.lines = queue.Queue()
+        self.process = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE,
+                                        stderr=self.stderr_file, text=True)
+        threading.Thread(target=self._read_lines, daemon=True).start()
+
+    def _read_lines(self):
+        for line in self.process.stdout:
+            self.lines.put(line.rstrip("\n"))
+
+    def wait_line(self, wanted, timeout=TIMEOUT):
+        """Skips printed lines until one equals `wanted`; returns the lines skipped."""
+        deadline = time.monotonic() + timeout
+        seen = []
+        while True:
+            try:
+                line = self.lines.get(timeout=max(0.0, deadline - time.monotonic()))
+            except queue.Empty:
+                raise Failed(f"the program never printed {wanted!r}; it printed {seen}") from None
+            if line == wanted:
+                return seen
+            seen.append(line)
 
     def running(self):
         return self.process.poll() is None
@@ -147,14 +172,14 @@ def xdotool(*args):
 def find_window(program):
     def found():
         check(program.running(), f"the program ended early:\n{program.stderr()}")
-        ids = xdotool("search", "--name", f"^{TITLE}$")
+        ids = xdotool("search", "--onlyvisible", "--name", f"^{TITLE}$")
         return ids.split()[0] if ids else None
 
     return wait_for(f"a window titled {TITLE!r}", found)
 
 
 def window_exists(window):
-    ids = xdotool("search", "--name", f"^{TITLE}$")
+    ids = xdotool("search", "--onlyvisible", "--name", f"^{TITLE}$")
     return ids is not None and window in ids.split()
 
 
@@ -168,6 +193,16 @@ def client_size(window):
 
 def close_window(close_tool, window):
     subprocess.run([close_tool, window], check=True)
+
+
+def expect_failure_report(program, location_pattern, message):
+    """Status 101 and nothing on standard error but the start-up failure report of thread main."""
+    code = program.wait_exit()
+    report = program.stderr()
+    check(code == 101, f"exit status {code}, expected 101; standard error:\n{report}")
+    pattern = (rf"\nthread 'main' \(\d+\) panicked at {location_pattern}:\n"
+               rf"{re.escape(message)}\nnote: [^\n]*\n")
+    check(re.fullmatch(pattern, report), f"standard error was:\n{report!r}")
 
 
 def expect_clean_exit(program):
@@ -220,6 +255,49 @@ def case_window(args, home):
     finally:
         program.kill()
         server.close()
+
+
+def case_scaled(args, home):
+    """At scale factor 2 the logical sizes double in physical pixels."""
+    server = Server({"/": WINDOW_PAGE})
+    program = Program([args.host, server.origin + "/"], home, GDK_SCALE="2")
+    try:
+        window = find_window(program)
+        size = client_size(window)
+        check(size == (2400, 1600), f"client area {size}, expected (2400, 1600)")
+        subprocess.run(["xdotool", "windowsize", window, "600", "400"], check=True)
+        wait_for("the window to settle at 1800 x 1200", lambda: client_size(window) == (1800, 1200),
+                 timeout=5)
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        server.close()
+
+
+def case_setup_failure(args, home):
+    """A window naming a parent that does not exist fails the setup: report and status 101."""
+    server = Server({"/": WINDOW_PAGE})
+    program = Program([args.host, server.origin + "/", "--orphan-window"], home)
+    try:
+        expect_failure_report(
+            program, r"shell\\run:\d+:\d+",
+            'Failed to setup app: parent window "nobody" of window "orphan" not found')
+    finally:
+        program.kill()
+        server.close()
+
+
+def case_no_display(args, home):
+    """Without a display the application cannot be built: report from the entry, status 101."""
+    program = Program([args.host, "http://127.0.0.1:9/"], home, DISPLAY=None, WAYLAND_DISPLAY=None)
+    try:
+        expect_failure_report(
+            program, re.escape("src\\main:7:6"),
+            "error while running kestrav application: cannot open the display: "
+            "GTK failed to initialize")
+    finally:
+        program.kill()
 
 
 PAGE_MAIN = """<!doctype html>
@@ -344,14 +422,66 @@ def case_backend(args, home):
             check([r[2] for r in mine] == list(range(50)), f"{message}: replies out of order: {[r[2] for r in mine]}")
             check(all(r[1] == page for r in mine), f"sender {mine[0][1]}, expected {page}")
 
+        subprocess.run(["xdotool", "windowsize", window, "1000", "700"], check=True)
+        program.wait_line("resized 1000 700")
+        subprocess.run(["xdotool", "windowmove", window, "40", "30"], check=True)
+        program.wait_line("moved 40 30")
+
         close_window(args.close_tool, window)
+        program.wait_line("close requested")
+        # A later notification shows that the loop went on and the window lived through it.
+        subprocess.run(["xdotool", "windowsize", window, "1100", "750"], check=True)
+        skipped = program.wait_line("resized 1100 750")
+        check("destroyed" not in skipped, "a refused close destroyed the window")
+        close_window(args.close_tool, window)
+        program.wait_line("close requested")
+        program.wait_line("destroyed")
         expect_clean_exit(program)
     finally:
         program.kill()
         server.close()
 
 
-CASES = {"window": case_window, "page": case_page, "backend": case_backend}
+def case_assets(args, home):
+    """The asset scheme's redirect page runs its inline script under the served policy, which
+    carries the script's hash; the same page with the script changed does not run it."""
+    hosted = args.hosted_url + "/"
+    program = Program([args.assets_host, "kestrav://localhost/"], home)
+    try:
+        window = find_window(program)
+        program.wait_line("started " + hosted)
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+
+    tampered = "kestrav://localhost/tampered"
+    program = Program([args.assets_host, tampered], home)
+    try:
+        window = find_window(program)
+        seen = program.wait_line("finished " + tampered)
+        # The untampered page leaves within milliseconds of loading.
+        time.sleep(2)
+        others = []
+        while not program.lines.empty():
+            others.append(program.lines.get())
+        others = [line for line in seen + others if line.split(" ", 1)[1] != tampered]
+        check(not others, f"the tampered script ran: {others}")
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+
+
+CASES = {
+    "window": case_window,
+    "scaled": case_scaled,
+    "page": case_page,
+    "backend": case_backend,
+    "setup-failure": case_setup_failure,
+    "no-display": case_no_display,
+    "assets": case_assets,
+}
 
 
 def main():
@@ -360,6 +490,8 @@ def main():
     parser.add_argument("--host", required=True)
     parser.add_argument("--backend-host", required=True)
     parser.add_argument("--close-tool", required=True)
+    parser.add_argument("--assets-host", required=True)
+    parser.add_argument("--hosted-url", required=True)
     args = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="kestrav-e2e-") as home:
         try:

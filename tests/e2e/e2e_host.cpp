@@ -1,7 +1,9 @@
 // The program's own start-up and run path with a test context: the main window shows the page
-// whose address is the only argument.
+// whose address is the first argument. With --orphan-window a second window names a parent that
+// does not exist, which fails the setup.
 
 #include <cstdio>
+#include <string_view>
 
 #include "context/context.h"
 #include "shell/run.h"
@@ -9,8 +11,9 @@
 #include "src/threads.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s PAGE_URL\n", argv[0]);
+  const bool orphan = argc == 3 && std::string_view(argv[2]) == "--orphan-window";
+  if (argc != 2 && !orphan) {
+    std::fprintf(stderr, "usage: %s PAGE_URL [--orphan-window]\n", argv[0]);
     return 2;
   }
   const std::string page = argv[1];
@@ -18,10 +21,19 @@ int main(int argc, char** argv) {
   return kestrav::start({
       .assets = {},
       .build_context =
-          [&page](kestrav::assets::EmbeddedAssets assets) {
+          [&page, orphan](kestrav::assets::EmbeddedAssets assets) {
             kestrav::CompiledTexts texts = kestrav::this_build_texts();
             texts.hosted_url = page;
-            return kestrav::build_context(assets, texts);
+            kestrav::Context context = kestrav::build_context(assets, texts);
+            if (orphan) {
+              auto config = std::make_shared<kestrav::Config>(*context.config);
+              kestrav::WindowConfig window = config->app.windows.front();
+              window.label = "orphan";
+              window.parent = "nobody";
+              config->app.windows.push_back(window);
+              context.config = config;
+            }
+            return context;
           },
       .run_on_new_thread = kestrav::run_on_new_thread,
       .run = [](kestrav::AppBuilder builder,
