@@ -1,10 +1,11 @@
-// The program's start-up and run path with a test context whose main window shows the page named
-// by the first argument. The run's invoke key is handed to that page in the address's fragment,
-// standing in for the page bridge that will carry it; nothing else learns it.
+// The program's run path with a test context for the page bridge: the event family is granted
+// to pages of 127.0.0.1, and the application answers "large_result" with a JSON object of at
+// least the requested size. The only argument is the address of the page to show.
 
-#include <cctype>
 #include <cstdio>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "context/context.h"
 #include "shell/run.h"
@@ -12,22 +13,18 @@
 #include "src/threads.h"
 
 namespace {
-// Every character but letters and digits as "%XX", so that the page reads the key back with
-// decodeURIComponent whatever the URL parser would have kept.
-std::string encode_component(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
+
+void test_command(kestrav::bridge::Invocation call) {
+  using kestrav::bridge::InvokeResult;
+  const auto* body = std::get_if<nlohmann::json>(&call.request.body);
+  if (call.command != "large_result" || body == nullptr || !(*body)["size"].is_number_unsigned()) {
+    call.responder.respond(InvokeResult::error("Command " + call.command + " not found"));
+    return;
   }
-  return out;
+  const nlohmann::json result{{"data", std::string((*body)["size"].get<std::size_t>(), 'x')}};
+  call.responder.respond(InvokeResult::json(result.dump()));
 }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,15 +40,21 @@ int main(int argc, char** argv) {
           [&page](kestrav::assets::EmbeddedAssets assets) {
             kestrav::CompiledTexts texts = kestrav::this_build_texts();
             texts.hosted_url = page;
-            return kestrav::build_context(assets, texts);
+            kestrav::Context context = kestrav::build_context(assets, texts);
+            for (const char* command : {"listen", "unlisten", "emit", "emit_to"}) {
+              context.permissions.access_table
+                  .allowed_commands[std::string("plugin:event|") + command] = {
+                  kestrav::AccessEntry{.context = kestrav::RemoteContext{"http://127.0.0.1:*"},
+                                       .window_patterns = {"main"},
+                                       .webview_patterns = {"main"},
+                                       .scope = std::nullopt}};
+            }
+            return context;
           },
       .run_on_new_thread = kestrav::run_on_new_thread,
-      .run = [&page](kestrav::AppBuilder builder,
-                     kestrav::Context context) -> std::optional<std::string> {
-        auto config = std::make_shared<kestrav::Config>(*context.config);
-        config->app.windows.front().url =
-            kestrav::Url::parse(page + "#" + encode_component(builder.invoke_key())).value();
-        context.config = config;
+      .run = [](kestrav::AppBuilder builder,
+                kestrav::Context context) -> std::optional<std::string> {
+        builder.set_command_handler(test_command);
         return kestrav::run(std::move(builder), std::move(context));
       },
   });

@@ -441,70 +441,6 @@ def case_backend(args, home):
         program.kill()
         server.close()
 
-BRIDGE_PAGE = """<!doctype html>
-<script>""" + REPORT_JS + """
-const key = decodeURIComponent(location.hash.slice(1));
-// What the page bridge's invoke script sends, minus the bridge around it.
-async function post(cmd) {{
-  const response = await fetch('ipc://localhost/' + encodeURIComponent(cmd), {{
-    method: 'POST',
-    body: JSON.stringify({{}}),
-    headers: {{'Content-Type': 'application/json', 'Kestrav-Callback': '11',
-              'Kestrav-Error': '12', 'Kestrav-Invoke-Key': key}},
-  }});
-  return {{status: response.status, kind: response.headers.get('Kestrav-Response'),
-          contentType: response.headers.get('Content-Type'), body: await response.json()}};
-}}
-// The message form answers by calling back into the page.
-const callbacks = [];
-window.__KESTRAV_INTERNALS__ = {{runCallback: (id, value) => {{
-  callbacks.push([id, value]);
-  if (callbacks.length === 2) report({{callbacks}});
-}}}};
-(async () => {{
-  const result = {{keyLength: key.length}};
-  try {{
-    result.title = await post('plugin:window|title');
-    result.hello = await post('hello');
-  }} catch (error) {{
-    result.error = String(error);
-  }}
-  await report(result);
-  for (const cmd of ['plugin:window|title', 'hello']) {{
-    window.ipc.postMessage(JSON.stringify({{cmd, callback: 21, error: 22, payload: {{}},
-                                           options: null, __KESTRAV_INVOKE_KEY__: key}}));
-  }}
-}})();
-</script>"""
-
-
-def case_bridge(args, home):
-    """A page's POSTs to the IPC scheme and its host messages get the refusal and "not found"."""
-    server = Server({"/": BRIDGE_PAGE})
-    program = Program([args.bridge_host, server.origin + "/"], home)
-    try:
-        window = find_window(program)
-        result = server.next_report("its requests")
-        check("error" not in result, f"the request failed: {result.get('error')}")
-        check(result["keyLength"] == 20, f"invoke key of {result['keyLength']} characters")
-        for name, text in (("title", "Command plugin:window|title not allowed by ACL"),
-                           ("hello", "Command hello not found")):
-            answer = result[name]
-            expected = {"status": 200, "kind": "error", "contentType": "application/json",
-                        "body": text}
-            check(answer == expected, f"{name}: {answer}, expected {expected}")
-        callbacks = server.next_report("its host messages")["callbacks"]
-        expected = [[22, "Command plugin:window|title not allowed by ACL"],
-                    [22, "Command hello not found"]]
-        check(callbacks == expected, f"callbacks {callbacks}, expected {expected}")
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-        check(program.stderr() == "", f"standard error:\n{program.stderr()}")
-    finally:
-        program.kill()
-        server.close()
-
-
 def case_assets(args, home):
     """The asset scheme's redirect page runs its inline script under the served policy, which
     carries the script's hash; the same page with the script changed does not run it."""
@@ -544,7 +480,6 @@ CASES = {
     "setup-failure": case_setup_failure,
     "no-display": case_no_display,
     "assets": case_assets,
-    "bridge": case_bridge,
 }
 
 
@@ -553,7 +488,6 @@ def main():
     parser.add_argument("--case", choices=CASES, required=True)
     parser.add_argument("--host", required=True)
     parser.add_argument("--backend-host", required=True)
-    parser.add_argument("--bridge-host", required=True)
     parser.add_argument("--close-tool", required=True)
     parser.add_argument("--assets-host", required=True)
     parser.add_argument("--hosted-url", required=True)
