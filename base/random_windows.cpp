@@ -1,5 +1,7 @@
-#include <bcrypt.h>
+// windows.h first: bcrypt.h uses its types.
 #include <windows.h>
+
+#include <bcrypt.h>
 
 #include <algorithm>
 #include <system_error>

@@ -14,7 +14,7 @@ bool context_matches(const ExecutionContext& context, const RequestOrigin& origi
   }
   const auto* remote = std::get_if<RemoteOrigin>(&origin);
   return remote != nullptr &&
-         url_pattern_matches(std::get<RemoteContext>(context).url_pattern, remote->page_url);
+         url_pattern_matches(std::get<RemoteContext>(context).url_pattern, *remote->page_url);
 }
 
 bool any_glob_matches(const std::vector<std::string>& patterns, std::string_view label) {

@@ -24,8 +24,9 @@ using InvokeBody = std::variant<nlohmann::json, Bytes>;
 struct LocalOrigin {
   bool operator==(const LocalOrigin&) const = default;
 };
+// Refers to the page URL of the request being handled; lives no longer than that request.
 struct RemoteOrigin {
-  Url page_url;
+  const Url* page_url;
 };
 using RequestOrigin = std::variant<LocalOrigin, RemoteOrigin>;
 

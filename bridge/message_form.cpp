@@ -1,9 +1,9 @@
 #include "bridge/message_form.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "bridge/json_text.h"
+#include "bridge/mime_type.h"
 
 namespace kestrav::bridge {
 
@@ -14,15 +14,6 @@ using nlohmann::json;
 struct MessageError {
   std::string text;
 };
-
-// An HTTP token: what a header name may be made of.
-bool is_header_name(std::string_view name) {
-  constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
-  return !name.empty() && std::all_of(name.begin(), name.end(), [&](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           kSymbols.find(c) != std::string_view::npos;
-  });
-}
 
 [[noreturn]] void fail(std::string text) {
   throw MessageError{"invalid IPC message: " + std::move(text)};
@@ -82,7 +73,7 @@ void read_options(const json& message, InvokeMessage& out) {
            value.type_name());
     }
     const auto& text = value.get_ref<const std::string&>();
-    if (!is_header_name(name)) {
+    if (!is_http_token(name)) {
       fail("`options.headers` holds an invalid header name `" + name + "` (value `" + text + "`)");
     }
     if (!http::is_visible_ascii(text)) {

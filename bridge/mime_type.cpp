@@ -15,10 +15,6 @@ bool is_token_char(char c) {
          (c != '\0' && kSymbols.find(c) != std::string_view::npos);
 }
 
-bool is_token(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), is_token_char);
-}
-
 bool is_quoted_string_char(char c) {
   auto byte = static_cast<unsigned char>(c);
   return c == '\t' || (byte >= 0x20 && byte != 0x7F);
@@ -79,15 +75,19 @@ std::string collect_quoted_string(std::string_view& rest) {
 }
 }  // namespace
 
+bool is_http_token(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), is_token_char);
+}
+
 std::optional<MimeType> parse_mime_type(std::string_view text) {
   std::string_view rest = trim(text);
   std::string_view type = collect_until(rest, "/");
-  if (!is_token(type) || rest.empty()) {
+  if (!is_http_token(type) || rest.empty()) {
     return std::nullopt;
   }
   rest.remove_prefix(1);
   std::string_view subtype = trim_end(collect_until(rest, ";"));
-  if (!is_token(subtype)) {
+  if (!is_http_token(subtype)) {
     return std::nullopt;
   }
   MimeType mime{lower(type), lower(subtype), {}};
@@ -118,7 +118,7 @@ std::optional<MimeType> parse_mime_type(std::string_view text) {
     }
     bool known = std::any_of(mime.parameters.begin(), mime.parameters.end(),
                              [&](const auto& parameter) { return parameter.first == name; });
-    if (is_token(name) && std::all_of(value.begin(), value.end(), is_quoted_string_char) &&
+    if (is_http_token(name) && std::all_of(value.begin(), value.end(), is_quoted_string_char) &&
         !known) {
       mime.parameters.emplace_back(std::move(name), std::move(value));
     }

@@ -15,36 +15,40 @@ constexpr std::string_view kOctetStream = "application/octet-stream";
 
 // A header value that must be present and visible ASCII.
 Result<std::string_view> header_text(const http::Headers& headers, std::string_view name,
-                                     std::string missing, std::string not_text) {
+                                     const char* missing, const char* not_text) {
   const std::string* value = headers.find(name);
   if (value == nullptr) {
-    return Failure{std::move(missing)};
+    return Failure{missing};
   }
   if (!http::is_visible_ascii(*value)) {
-    return Failure{std::move(not_text)};
+    return Failure{not_text};
   }
   return std::string_view(*value);
 }
 
-Result<std::uint32_t> id_header(const http::Headers& headers, std::string_view name,
-                                std::string_view label) {
-  std::string prefix = "Kestrav " + std::string(label) + " header value must be a ";
-  auto text =
-      header_text(headers, name, "missing " + std::string(name) + " header", prefix + "string");
+struct IdHeader {
+  std::string_view name;
+  const char* missing;
+  const char* not_text;
+  const char* not_number;
+};
+constexpr IdHeader kCallbackHeader{"Kestrav-Callback", "missing Kestrav-Callback header",
+                                   "Kestrav callback header value must be a string",
+                                   "Kestrav callback header value must be a numeric string"};
+constexpr IdHeader kErrorHeader{"Kestrav-Error", "missing Kestrav-Error header",
+                                "Kestrav error header value must be a string",
+                                "Kestrav error header value must be a numeric string"};
+
+Result<std::uint32_t> id_header(const http::Headers& headers, const IdHeader& header) {
+  auto text = header_text(headers, header.name, header.missing, header.not_text);
   if (!text) {
     return Failure{text.error()};
   }
   if (auto id = parse_u32_decimal(*text)) {
     return *id;
   }
-  return Failure{prefix + "numeric string"};
+  return Failure{header.not_number};
 }
-
-// The content type when the header is usable as one; absent means bytes.
-struct ContentType {
-  std::string received;
-  std::optional<MimeType> mime;
-};
 }  // namespace
 
 std::string command_key_from_uri(std::string_view uri) {
@@ -61,7 +65,7 @@ std::string command_key_from_uri(std::string_view uri) {
   return utf8_lossy(percent_decode(rest));
 }
 
-Result<InvokeRequest> read_request_form(http::Request&& request) {
+Result<InvokeRequest> read_request_form(http::Request&& request, UrlCache& origins) {
   std::string command_key = command_key_from_uri(request.uri);
   const http::Headers& headers = request.headers;
 
@@ -84,24 +88,24 @@ Result<InvokeRequest> read_request_form(http::Request&& request) {
   if (!origin) {
     return Failure{origin.error()};
   }
-  auto page_url = Url::parse(*origin);
+  auto page_url = origins.parse(*origin);
   if (!page_url) {
     return Failure{"Origin header is not a valid URL"};
   }
-  auto callback_id = id_header(headers, "Kestrav-Callback", "callback");
+  auto callback_id = id_header(headers, kCallbackHeader);
   if (!callback_id) {
     return Failure{callback_id.error()};
   }
-  auto error_id = id_header(headers, "Kestrav-Error", "error");
+  auto error_id = id_header(headers, kErrorHeader);
   if (!error_id) {
     return Failure{error_id.error()};
   }
 
   std::string invoke_key_text(*invoke_key);
   InvokeBody body;
-  if (!mime || (mime->parameters.empty() && mime->essence() == kOctetStream)) {
+  if (!mime || mime->is("application", "octet-stream")) {
     body = Bytes{std::move(request.body)};
-  } else if (mime->parameters.empty() && mime->essence() == kJson) {
+  } else if (mime->is("application", "json")) {
     if (request.body.empty()) {
       body = nlohmann::json::object();
     } else {

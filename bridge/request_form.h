@@ -8,12 +8,13 @@
 #include "base/http.h"
 #include "base/result.h"
 #include "bridge/invoke.h"
+#include "bridge/url_cache.h"
 
 namespace kestrav::bridge {
 
 // Reads a POST into an invoke request, stopping at the first fault; the failure text is the
 // body of the 500 answer. Takes the request apart rather than copying its body.
-Result<InvokeRequest> read_request_form(http::Request&& request);
+Result<InvokeRequest> read_request_form(http::Request&& request, UrlCache& origins);
 
 // The command key of an IPC address: its path without the leading "/", percent-decoded.
 std::string command_key_from_uri(std::string_view uri);

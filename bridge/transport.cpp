@@ -71,7 +71,7 @@ void Transport::handle_ipc_request(http::Request request, std::string_view webvi
     answer(text_answer(500, "failed to acquire webview reference"));
     return;
   }
-  auto read = read_request_form(std::move(request));
+  auto read = read_request_form(std::move(request), origin_headers_);
   if (!read) {
     answer(text_answer(500, read.error()));
     return;
@@ -90,7 +90,7 @@ void Transport::handle_host_message(std::string_view message, std::string_view w
     webview->evaluate_script(console_error(*error));
     return;
   }
-  auto page_url = Url::parse(sender_address);
+  auto page_url = sender_addresses_.parse(sender_address);
   if (!page_url) {
     return;
   }

@@ -21,6 +21,7 @@
 #include "bridge/command_family.h"
 #include "bridge/request_origin.h"
 #include "bridge/responder.h"
+#include "bridge/url_cache.h"
 #include "bridge/webview_ref.h"
 
 namespace kestrav::bridge {
@@ -64,6 +65,8 @@ class Transport {
   WebViewLookup find_webview_;
   CommandHandler app_commands_;
   std::shared_ptr<ChannelDataQueue> data_queue_;
+  UrlCache origin_headers_;
+  UrlCache sender_addresses_;
   std::map<std::string, CommandFamily, std::less<>> families_;
 };
 

@@ -7,10 +7,14 @@
 #include "assets/asset_scheme.h"
 #include "assets/window_origin.h"
 #include "bridge/core_families.h"
+#include "bridge/events/event_commands.h"
+#include "bridge/events/event_family_script.h"
+#include "bridge/scripts/init_scripts.h"
 #include "context/fixed_runtime.h"
 #include "shell/asset_settings.h"
 #include "shell/host_defaults.h"
 #include "shell/web_view_handle.h"
+#include "shell/window_happenings.h"
 
 namespace kestrav {
 namespace {
@@ -38,12 +42,20 @@ std::string start_url(const WindowConfig& config, const platform::PlatformTraits
 
 // Command handlers run on the workers, so that a slow one holds up neither the loop nor the
 // other requests.
-bridge::CommandFamily on_workers(bridge::CommandFamily family, ThreadPool& workers) {
-  family.handler = [&workers, handler = std::move(family.handler)](bridge::Invocation call) {
+bridge::CommandHandler on_workers(bridge::CommandHandler handler, ThreadPool& workers) {
+  return [&workers, handler = std::move(handler)](bridge::Invocation call) {
     auto carried = std::make_shared<bridge::Invocation>(std::move(call));
     workers.submit([handler, carried] { handler(std::move(*carried)); });
   };
+}
+
+bridge::CommandFamily on_workers(bridge::CommandFamily family, ThreadPool& workers) {
+  family.handler = on_workers(std::move(family.handler), workers);
   return family;
+}
+
+std::string pattern_name(const Pattern& pattern) {
+  return std::holds_alternative<IsolationPattern>(pattern) ? "isolation" : "brownfield";
 }
 
 }  // namespace
@@ -84,11 +96,19 @@ Application::Application(std::unique_ptr<platform::Backend> backend, AppBuilder 
               .app_schemes = {},
           },
       .find_webview = [this](std::string_view label) { return find_web_view(label); },
-      .app_commands = nullptr,
+      .app_commands = builder_.command_handler()
+                          ? on_workers(builder_.command_handler(), command_workers_)
+                          : nullptr,
   });
   for (bridge::CommandFamily& family : bridge::core_families(context_.permissions.manifests)) {
     transport_->register_family(on_workers(std::move(family), command_workers_));
   }
+  events_ = std::make_shared<bridge::EventChannel>(
+      bridge::script_sink([this](std::string_view label) { return find_web_view(label); }));
+  // Takes the place of the core list's event family, which only knows the command names.
+  transport_->register_family(on_workers(bridge::event_family(events_), command_workers_));
+  family_scripts_ = {bridge::path_constants_script(traits), bridge::event_family_script(),
+                     bridge::drag_region_script()};
 
   platform::Services& services = backend_->services();
   // The runtime check below already looks in the fixed runtime's folder.
@@ -147,11 +167,18 @@ void Application::create_window(const WindowConfig& config) {
   callbacks.on_event = [this, &entry](const platform::WindowEvent& event) {
     on_window_event(entry, event);
   };
+  callbacks.on_close_requested = [this, &entry] { return on_close_requested(entry); };
   entry.window = backend_->create_window(config, icon, parent, std::move(callbacks));
   windows_.push_back(std::move(managed));
   entry.web_view = create_web_view(config, *entry.window);
   // The window and its web view share their label.
   entry.handle = std::make_shared<WebViewHandle>(config.label, config.label, *entry.web_view);
+  {
+    std::lock_guard lock(web_views_mutex_);
+    web_views_.push_back(entry.handle);
+  }
+  bridge::emit_window_created(*events_, config.label);
+  bridge::emit_webview_created(*events_, config.label);
 }
 
 std::unique_ptr<platform::WebView> Application::create_web_view(const WindowConfig& config,
@@ -177,7 +204,17 @@ std::unique_ptr<platform::WebView> Application::create_web_view(const WindowConf
   setup.drag_drop_enabled = config.drag_drop_enabled;
   std::unique_ptr<platform::WebView> web_view = window.create_web_view(setup);
 
-  // The page bridge's initialization script list is added here, before the schemes.
+  const SecurityConfig& security = context_.config->app.security;
+  const bridge::PageBridgeSettings bridge_settings{
+      .platform = backend_->traits(),
+      .freeze_prototype = security.freeze_prototype,
+      .pattern = pattern_name(security.pattern),
+  };
+  for (std::string& script :
+       bridge::initialization_scripts(builder_.invoke_script(), family_scripts_, bridge_settings,
+                                      {config.label, config.label, config.use_https_scheme})) {
+    web_view->add_initialization_script(std::move(script));
+  }
   const std::string start = start_url(config, backend_->traits());
   register_bridge(*web_view, config, start);
   web_view->navigate(start);
@@ -211,19 +248,28 @@ void Application::register_bridge(platform::WebView& web_view, const WindowConfi
 }
 
 std::shared_ptr<bridge::WebViewRef> Application::find_web_view(std::string_view label) const {
-  for (const auto& managed : windows_) {
-    if (managed->alive && managed->handle && managed->handle->label() == label) {
-      return managed->handle;
+  std::lock_guard lock(web_views_mutex_);
+  for (const auto& web_view : web_views_) {
+    if (web_view->label() == label) {
+      return web_view;
     }
   }
   return nullptr;
 }
 
 void Application::on_window_event(ManagedWindow& window, const platform::WindowEvent& event) {
+  // Built-in events that cannot be made (a dropped path that is not UTF-8) are not emitted.
+  // The window holds a web view of its own label.
+  bridge::emit_window_happening(*events_, window.label, true, window_happening(event));
   if (!std::holds_alternative<platform::window_event::Destroyed>(event)) {
     return;
   }
   window.alive = false;
+  {
+    std::lock_guard lock(web_views_mutex_);
+    std::erase(web_views_, window.handle);
+  }
+  events_->forget_webview(window.label);
   // The backend is still inside its notification: let go of the objects once it has returned.
   backend_->loop().post([this, &window] {
     std::erase_if(windows_, [&](const auto& managed) { return managed.get() == &window; });
@@ -233,6 +279,12 @@ void Application::on_window_event(ManagedWindow& window, const platform::WindowE
   if (!any_alive) {
     backend_->loop().request_exit(0);
   }
+}
+
+bool Application::on_close_requested(ManagedWindow& window) {
+  const bridge::EmitOutcome outcome = bridge::emit_window_happening(
+      *events_, window.label, true, bridge::happening::CloseRequested{});
+  return !outcome.prevent_close;
 }
 
 }  // namespace kestrav

@@ -4,11 +4,13 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/thread_pool.h"
+#include "bridge/events/event_channel.h"
 #include "bridge/transport.h"
 #include "context/context.h"
 #include "shell/app_builder.h"
@@ -55,6 +57,9 @@ class Application {
   void register_bridge(platform::WebView& web_view, const WindowConfig& config,
                        const std::string& start);
   void on_window_event(ManagedWindow& window, const platform::WindowEvent& event);
+  // Whether the window may close: a page that listens for its close requests closes it itself.
+  bool on_close_requested(ManagedWindow& window);
+  // Any thread: the event channel looks web views up from the command workers.
   std::shared_ptr<bridge::WebViewRef> find_web_view(std::string_view label) const;
 
   std::unique_ptr<platform::Backend> backend_;
@@ -62,7 +67,13 @@ class Application {
   Context context_;
   bool runtime_present_ = false;
   std::unique_ptr<bridge::Transport> transport_;
+  std::shared_ptr<bridge::EventChannel> events_;
+  // The path, event and window families' page scripts, made once per run.
+  std::vector<std::string> family_scripts_;
   std::vector<std::unique_ptr<ManagedWindow>> windows_;
+  // The live web views' handles, changed on the main thread and read from any.
+  mutable std::mutex web_views_mutex_;
+  std::vector<std::shared_ptr<bridge::WebViewRef>> web_views_;
   // Last, so that it is joined first: its tasks reach web views and the loop.
   ThreadPool command_workers_;
 };

@@ -83,14 +83,6 @@ std::optional<std::filesystem::path> web_view_data_folder(
   return std::nullopt;
 }
 
-std::string host_bridge_script(std::string_view post_message_function) {
-  std::string script =
-      "Object.defineProperty(window, 'ipc', {value: Object.freeze({postMessage: (s) => ";
-  script += post_message_function;
-  script += "(s)})});";
-  return script;
-}
-
 MessageDialog missing_runtime_dialog() {
   std::string content = "Could not find the WebView2 Runtime.\n\n";
   content += "Make sure it is installed or download it from <A href=\"";

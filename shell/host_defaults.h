@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/scripts/init_scripts.h"
 #include "context/window_config.h"
 
 namespace kestrav::platform {
@@ -79,9 +80,8 @@ std::optional<std::filesystem::path> web_view_data_folder(
     const WindowConfig& window, const std::optional<std::filesystem::path>& local_app_data,
     std::string_view identifier);
 
-// Defines the page's frozen `window.ipc` whose postMessage(s) calls `post_message_function`
-// (a page expression naming the engine's host-message function) with s.
-std::string host_bridge_script(std::string_view post_message_function);
+// The page's host-message bridge, for the backend that knows its engine's channel.
+using bridge::host_bridge_script;
 
 MessageDialog missing_runtime_dialog();
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/http.h"
+#include "bridge/scripts/platform_traits.h"
 #include "context/window_config.h"
 #include "shell/host_defaults.h"
 
@@ -208,18 +209,8 @@ class Window {
 
 // What differs between platforms beyond the interfaces: told to the page and used to address
 // the shell's own schemes.
-struct PlatformTraits {
-  std::string_view os_name = {};  // "linux", "windows"
-  // Engines that only intercept http reach scheme s as "http://s.localhost"; the others as
-  // "s://localhost".
-  bool http_scheme_form = false;
-  std::string_view path_separator = {};
-  std::string_view path_delimiter = {};
-};
-
-// The base address of the shell's scheme `scheme`, without a trailing slash.
-std::string custom_scheme_base(const PlatformTraits& traits, std::string_view scheme,
-                               bool use_https_scheme);
+using bridge::custom_scheme_base;
+using bridge::PlatformTraits;
 
 class Backend {
  public:

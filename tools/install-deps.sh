@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in tools/deps/<set>.txt (default: linux).
+# Installs the Debian packages listed in tools/deps/<set>.txt (default: linux); a set's
+# tools/deps/<set>.sh, when present, runs first (for apt sources the set needs).
 # Idempotent and non-interactive; does nothing when everything is already there.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+sudo=""
+[[ $(id -u) -eq 0 ]] || sudo="sudo"
 packages=()
 for set in "${@:-linux}"; do
+  if [[ -f "$here/deps/$set.sh" ]]; then
+    source "$here/deps/$set.sh"
+  fi
   while read -r line; do
     line="${line%%#*}"
     [[ -n "${line// }" ]] && packages+=("${line// }")
@@ -17,8 +23,6 @@ done
 if ((${#missing[@]} == 0)); then
   exit 0
 fi
-sudo=""
-[[ $(id -u) -eq 0 ]] || sudo="sudo"
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq

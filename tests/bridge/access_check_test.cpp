@@ -8,8 +8,14 @@
 namespace kestrav::bridge {
 namespace {
 
+// A remote origin of a page URL that outlives the test.
 RequestOrigin remote(std::string_view url) {
-  return RemoteOrigin{Url::parse(url).value()};
+  static std::map<std::string, Url, std::less<>> pages;
+  auto page = pages.find(url);
+  if (page == pages.end()) {
+    page = pages.emplace(std::string(url), Url::parse(url).value()).first;
+  }
+  return RemoteOrigin{&page->second};
 }
 
 AccessEntry local_entry(std::vector<std::string> windows, std::vector<std::string> webviews = {}) {

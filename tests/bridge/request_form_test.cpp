@@ -10,6 +10,9 @@ namespace {
 using namespace std::string_literals;
 
 // A complete request; each case removes or replaces headers from it.
+// Shared like the transport's: results must not depend on what it saw before.
+UrlCache origins;
+
 http::Request valid_request() {
   return http::Request{
       .method = "POST",
@@ -92,14 +95,14 @@ TEST(RequestForm, FailuresInReadingOrder) {
        "input; expected '[', '{', or a literal"},
   };
   for (const auto& c : cases) {
-    auto read = read_request_form(with_changes(c.changes, c.body));
+    auto read = read_request_form(with_changes(c.changes, c.body), origins);
     ASSERT_FALSE(read.ok()) << c.failure;
     EXPECT_EQ(read.error(), c.failure);
   }
 }
 
 TEST(RequestForm, ReadsEveryField) {
-  auto read = read_request_form(valid_request());
+  auto read = read_request_form(valid_request(), origins);
   ASSERT_TRUE(read.ok()) << read.error();
   EXPECT_EQ(read->command_key, "plugin:window|title");
   EXPECT_EQ(read->callback_id, 11u);
@@ -126,7 +129,7 @@ TEST(RequestForm, BodyFollowsContentType) {
       {{{"Content-Type", "application/json\xc3\xa9"}}, "", Bytes{""}},
   };
   for (const auto& c : cases) {
-    auto read = read_request_form(with_changes(c.changes, c.body));
+    auto read = read_request_form(with_changes(c.changes, c.body), origins);
     ASSERT_TRUE(read.ok()) << read.error();
     EXPECT_EQ(read->body, c.expected) << c.body;
   }
@@ -134,7 +137,7 @@ TEST(RequestForm, BodyFollowsContentType) {
 
 TEST(RequestForm, IdsAcceptAPlusSignAndTheFullRange) {
   auto read = read_request_form(
-      with_changes({{"Kestrav-Callback", "+7"}, {"Kestrav-Error", "4294967295"}}));
+      with_changes({{"Kestrav-Callback", "+7"}, {"Kestrav-Error", "4294967295"}}), origins);
   ASSERT_TRUE(read.ok()) << read.error();
   EXPECT_EQ(read->callback_id, 7u);
   EXPECT_EQ(read->error_id, 4294967295u);

@@ -5,7 +5,10 @@
 #include <optional>
 #include <regex>
 
+#include "bridge/core_families.h"
 #include "bridge/eval_scripts.h"
+#include "bridge/response_channel.h"
+#include "context/core_permissions.h"
 #include "recording_webview.h"
 
 namespace kestrav::bridge {
@@ -211,6 +214,23 @@ TEST_F(TransportTest, GrantedCommandsReachTheirFamily) {
             "\"Command plugin:grants|seen not allowed by ACL\"");
 }
 
+TEST_F(TransportTest, GrantedCoreCommandsAreKnownButNotCarriedOut) {
+  AccessTable table;
+  for (std::string key : {"plugin:window|title", "plugin:event|listen", "plugin:tray|new"}) {
+    table.allowed_commands[key] = {AccessEntry{LocalContext{}, {"main"}, {}, std::nullopt}};
+  }
+  make_transport(std::move(table));
+  for (auto& family : core_families(core_manifests())) {
+    transport->register_family(std::move(family));
+  }
+  auto local = [](std::string_view key) { return post(key, {}, "{}", "http://kestrav.localhost"); };
+  EXPECT_EQ(send(local("plugin:window|title"))->body, "\"Command title is not implemented\"");
+  EXPECT_EQ(send(local("plugin:event|listen"))->body, "\"Command listen is not implemented\"");
+  EXPECT_EQ(send(local("plugin:tray|new"))->body, "\"Command new not found\"");
+  EXPECT_EQ(send(post("plugin:window|title"))->body,
+            "\"Command plugin:window|title not allowed by ACL\"");
+}
+
 TEST_F(TransportTest, ApplicationCommandsGetTheirResults) {
   make_transport({}, AppCommands{{
                          {"json", [] { return InvokeResult::json("{\"a\":1}"); }},
@@ -291,6 +311,17 @@ TEST_F(TransportTest, LargeMessageFormResultsTravelThroughTheChannel) {
   EXPECT_EQ(answer->body, big_bytes);
   EXPECT_EQ(answer->headers, with_access_control({{"Kestrav-Response", "ok"},
                                                   {"Content-Type", "application/octet-stream"}}));
+
+  // The parked result is the one the command gave, moved rather than copied.
+  std::string moved(1 << 20, '\x06');
+  const char* storage = moved.data();
+  ResponseChannel(ResponseChannel::Kind::plain, 1, webview, transport->data_queue())
+      .send_bytes(std::move(moved));
+  scripts = webview->scripts();
+  ASSERT_TRUE(std::regex_search(scripts.back(), id, std::regex("'Kestrav-Channel-Id': '(\\d+)'")));
+  answer = send(post("plugin:__KESTRAV_CHANNEL__|fetch", {{"Kestrav-Channel-Id", id[1]}}));
+  EXPECT_EQ(answer->body.size(), std::size_t{1} << 20);
+  EXPECT_EQ(answer->body.data(), storage);
 
   // Without the channel the result is evaluated directly, large objects in the literal form.
   EXPECT_EQ(post_message(message("big", "{}", R"({"customProtocolIpcBlocked":true})")),

@@ -467,6 +467,36 @@ def case_backend(args, home):
         program.kill()
         server.close()
 
+def case_assets(args, home):
+    """The asset scheme's redirect page runs its inline script under the served policy, which
+    carries the script's hash; the same page with the script changed does not run it."""
+    hosted = args.hosted_url + "/"
+    program = Program([args.assets_host, "kestrav://localhost/"], home)
+    try:
+        window = find_window(program)
+        program.wait_line("started " + hosted)
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+
+    tampered = "kestrav://localhost/tampered"
+    program = Program([args.assets_host, tampered], home)
+    try:
+        window = find_window(program)
+        seen = program.wait_line("finished " + tampered)
+        # The untampered page leaves within milliseconds of loading.
+        time.sleep(2)
+        others = []
+        while not program.lines.empty():
+            others.append(program.lines.get())
+        others = [line for line in seen + others if line.split(" ", 1)[1] != tampered]
+        check(not others, f"the tampered script ran: {others}")
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+
 
 CASES = {
     "window": case_window,
@@ -475,6 +505,7 @@ CASES = {
     "backend": case_backend,
     "setup-failure": case_setup_failure,
     "no-display": case_no_display,
+    "assets": case_assets,
 }
 
 
@@ -484,6 +515,8 @@ def main():
     parser.add_argument("--host", required=True)
     parser.add_argument("--backend-host", required=True)
     parser.add_argument("--close-tool", required=True)
+    parser.add_argument("--assets-host", required=True)
+    parser.add_argument("--hosted-url", required=True)
     args = parser.parse_args()
     # The engine's helper processes may still be writing there for a moment after the program.
     with tempfile.TemporaryDirectory(prefix="kestrav-e2e-", ignore_cleanup_errors=True) as home:

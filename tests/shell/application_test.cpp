@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "assets/compiled_assets.h"
+#include "bridge/events/event_family_script.h"
+#include "bridge/events/snippets.h"
+#include "bridge/scripts/init_scripts.h"
 #include "shell/testing/fake_backend.h"
 
 namespace kestrav {
@@ -84,9 +87,11 @@ TEST_F(ApplicationTest, FixedRuntimeFolderIsSetBeforeTheRuntimeCheck) {
 TEST_F(ApplicationTest, MainWindowAndItsWebViewInTheStatedOrder) {
   Application& app = start();
   app.create_configured_windows();
-  EXPECT_THAT(backend->journal(),
-              ElementsAre("window main", "web view main", "scheme main kestrav", "scheme main ipc",
-                          "navigate main https://app.quorvel.tech/"));
+  EXPECT_THAT(
+      backend->journal(),
+      ElementsAre("window main", "web view main", "script main", "script main", "script main",
+                  "script main", "script main", "script main", "script main", "scheme main kestrav",
+                  "scheme main ipc", "navigate main https://app.quorvel.tech/"));
 
   testing::FakeWindow* main = backend->window("main");
   ASSERT_NE(main, nullptr);
@@ -122,13 +127,18 @@ TEST_F(ApplicationTest, ConfiguredWindowsInListOrderSkippingThoseNotToCreate) {
   embedded.url = EmbeddedPath{"index.html"};
   Application& app = start(std::vector{window("first"), hidden, child, embedded});
   app.create_configured_windows();
-  EXPECT_THAT(
-      backend->journal(),
-      ElementsAre("window first", "web view first", "scheme first kestrav", "scheme first ipc",
-                  "navigate first https://a.test/", "window child", "web view child",
-                  "scheme child kestrav", "scheme child ipc", "navigate child https://child.test/",
-                  "window embedded", "web view embedded", "scheme embedded kestrav",
-                  "scheme embedded ipc", "navigate embedded kestrav://localhost/index.html"));
+  std::vector<std::string> journal;
+  for (const auto& [label, url] : {std::pair{"first", "https://a.test/"},
+                                   {"child", "https://child.test/"},
+                                   {"embedded", "kestrav://localhost/index.html"}}) {
+    journal.push_back(std::string("window ") + label);
+    journal.push_back(std::string("web view ") + label);
+    journal.insert(journal.end(), 7, std::string("script ") + label);
+    journal.push_back(std::string("scheme ") + label + " kestrav");
+    journal.push_back(std::string("scheme ") + label + " ipc");
+    journal.push_back(std::string("navigate ") + label + " " + url);
+  }
+  EXPECT_EQ(backend->journal(), journal);
   EXPECT_EQ(backend->window("child")->parent(), backend->window("first"));
 }
 
@@ -303,6 +313,96 @@ TEST_F(ApplicationTest, OtherHandlerFailuresPassThroughTheLoop) {
   } catch (const std::runtime_error& failure) {
     EXPECT_STREQ(failure.what(), "handler failed");
   }
+}
+
+TEST_F(ApplicationTest, EveryWebViewGetsThePageBridgeScriptsInOrder) {
+  edit_config = [](Config& config) { config.app.security.freeze_prototype = true; };
+  start().create_configured_windows();
+  const auto& scripts = backend->web_view("main")->initialization_scripts();
+  ASSERT_EQ(scripts.size(), 7u);
+  EXPECT_THAT(scripts[0], HasSubstr("Object.defineProperty(window, 'isKestrav'"));
+  EXPECT_EQ(scripts[1], bridge::render_invoke_script(invoke_key)) << "the run's invoke script";
+  EXPECT_THAT(scripts[2], HasSubstr("currentWebview: { label: \"main\" }"));
+  EXPECT_THAT(scripts[3], HasSubstr("Object.freeze(Object.prototype)"));
+  EXPECT_EQ(scripts[4], bridge::path_constants_script(backend->platform_traits));
+  EXPECT_EQ(scripts[5], bridge::event_family_script());
+  EXPECT_EQ(scripts[6], bridge::drag_region_script());
+}
+
+// The event family with a grant: the page's listeners hear the window's own events.
+class EventWiringTest : public ApplicationTest {
+ protected:
+  void SetUp() override {
+    edit_context = [](Context& context) {
+      for (const char* command : {"listen", "unlisten"}) {
+        context.permissions.access_table.allowed_commands[std::string("plugin:event|") + command] =
+            {AccessEntry{.context = LocalContext{},
+                         .window_patterns = {"main"},
+                         .webview_patterns = {"main"},
+                         .scope = std::nullopt}};
+      }
+    };
+    start().create_configured_windows();
+    view = backend->web_view("main");
+  }
+
+  std::string listen(std::string_view event, std::string_view target, int handler) {
+    http::Request request = ipc_post("plugin%3Aevent%7Clisten", invoke_key, "kestrav://localhost");
+    request.body = R"({"event":")" + std::string(event) + R"(","target":)" + std::string(target) +
+                   R"(,"handler":)" + std::to_string(handler) + "}";
+    auto answer = view->send_request("ipc", request);
+    return answer ? answer->body : "no answer";
+  }
+
+  testing::FakeWebView* view = nullptr;
+};
+
+TEST_F(EventWiringTest, WindowEventsReachTheListenersOfTheWindow) {
+  EXPECT_EQ(listen("kestrav://resize", R"({"kind":"Window","label":"main"})", 5), "0");
+  EXPECT_EQ(listen("kestrav://resize", R"({"kind":"AnyLabel","label":"main"})", 6), "1");
+  ASSERT_TRUE(view->wait_for_scripts(2));
+  EXPECT_EQ(
+      view->evaluated_scripts()[0],
+      bridge::listen_snippet("kestrav://resize", R"({"kind":"Window","label":"main"})", 5, 0));
+
+  backend->window("main")->raise(platform::window_event::Resized{{1800, 1200}});
+  ASSERT_TRUE(view->wait_for_scripts(3));
+  const std::vector<std::uint32_t> window_listener = {0};
+  EXPECT_EQ(
+      view->evaluated_scripts()[2],
+      bridge::emit_snippet("kestrav://resize", R"({"height":1200,"width":1800})", window_listener));
+
+  // A drop whose path is not UTF-8 is not emitted; the next event still is.
+  listen("kestrav://drag-drop", R"({"kind":"Any"})", 7);
+  ASSERT_TRUE(view->wait_for_scripts(4));
+  backend->window("main")->raise(platform::window_event::DragDropped{{"/tmp/\xff"}, {1, 2}});
+  backend->window("main")->raise(platform::window_event::Focused{});
+  backend->window("main")->raise(platform::window_event::DragDropped{{"/tmp/a"}, {1, 2}});
+  ASSERT_TRUE(view->wait_for_scripts(5));
+  backend->event_loop.run_pending();
+  const std::vector<std::uint32_t> drop_listener = {2};
+  EXPECT_THAT(
+      view->evaluated_scripts(),
+      ElementsAre(::testing::_, ::testing::_, ::testing::_, ::testing::_,
+                  bridge::emit_snippet("kestrav://drag-drop",
+                                       R"({"paths":["/tmp/a"],"position":{"x":1.0,"y":2.0}})",
+                                       drop_listener)));
+}
+
+TEST_F(EventWiringTest, OnlyAListenerNamingTheWindowKeepsItOpen) {
+  listen("kestrav://close-requested", R"({"kind":"Any"})", 5);
+  const std::string claim =
+      listen("kestrav://close-requested", R"({"kind":"WebviewWindow","label":"main"})", 6);
+  EXPECT_FALSE(backend->window("main")->request_close());
+  ASSERT_TRUE(view->wait_for_scripts(3));
+  const std::vector<std::uint32_t> both = {0, 1};
+  EXPECT_EQ(view->evaluated_scripts()[2],
+            bridge::emit_snippet("kestrav://close-requested", "null", both));
+
+  http::Request unlisten = ipc_post("plugin%3Aevent%7Cunlisten", invoke_key, "kestrav://localhost");
+  unlisten.body = R"({"event":"kestrav://close-requested","eventId":)" + claim + "}";
+  EXPECT_EQ(view->send_request("ipc", unlisten)->body, "null");
+  EXPECT_TRUE(backend->window("main")->request_close()) << "an Any listener does not count";
 }
 
 }  // namespace

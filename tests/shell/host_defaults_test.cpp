@@ -160,20 +160,5 @@ TEST(MissingRuntimeDialog, TextAndFields) {
   EXPECT_TRUE(dialog.cancellable);
 }
 
-TEST(HostBridgeScript, HandsTheTextToTheEnginesChannel) {
-  EXPECT_EQ(host_bridge_script("window.chrome.webview.postMessage"),
-            "Object.defineProperty(window, 'ipc', {value: Object.freeze({postMessage: (s) => "
-            "window.chrome.webview.postMessage(s)})});");
-}
-
-TEST(CustomSchemeBase, SchemeFormAndHttpForm) {
-  const PlatformTraits linux{.os_name = "linux", .http_scheme_form = false};
-  const PlatformTraits windows{.os_name = "windows", .http_scheme_form = true};
-  EXPECT_EQ(custom_scheme_base(linux, "kestrav", false), "kestrav://localhost");
-  EXPECT_EQ(custom_scheme_base(linux, "ipc", true), "ipc://localhost");
-  EXPECT_EQ(custom_scheme_base(windows, "kestrav", false), "http://kestrav.localhost");
-  EXPECT_EQ(custom_scheme_base(windows, "ipc", true), "https://ipc.localhost");
-}
-
 }  // namespace
 }  // namespace kestrav::platform

@@ -1,6 +1,6 @@
-#include "shell/platform.h"
+#include "bridge/scripts/platform_traits.h"
 
-namespace kestrav::platform {
+namespace kestrav::bridge {
 
 std::string custom_scheme_base(const PlatformTraits& traits, std::string_view scheme,
                                bool use_https_scheme) {
@@ -8,12 +8,13 @@ std::string custom_scheme_base(const PlatformTraits& traits, std::string_view sc
   if (traits.http_scheme_form) {
     base = use_https_scheme ? "https://" : "http://";
     base += scheme;
-    base += ".localhost";
+    base += '.';
   } else {
     base = scheme;
-    base += "://localhost";
+    base += "://";
   }
+  base += kLoopbackHost;
   return base;
 }
 
-}  // namespace kestrav::platform
+}  // namespace kestrav::bridge

@@ -1,0 +1,63 @@
+// Arbitrary host messages: none may crash, and each leads to at most one evaluated script.
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "bridge/transport.h"
+
+namespace {
+
+using namespace kestrav;
+
+class CountingWebView : public bridge::WebViewRef {
+ public:
+  std::string label() const override { return "main"; }
+  std::string window_label() const override { return "main"; }
+  void evaluate_script(std::string) override { ++scripts; }
+  int scripts = 0;
+};
+
+// Application commands answer with what their payload asks for, so every responder path runs.
+void answer_from_payload(bridge::Invocation call) {
+  const auto* payload = std::get_if<nlohmann::json>(&call.request.body);
+  if (payload == nullptr || !payload->is_object() || !payload->contains("r")) {
+    call.responder.respond(bridge::InvokeResult::error("no r"));
+    return;
+  }
+  const auto& r = (*payload)["r"];
+  if (r.is_string()) {
+    call.responder.respond(bridge::InvokeResult::bytes(r.get<std::string>()));
+  } else if (r.is_array()) {
+    call.responder.respond(bridge::InvokeResult::error(r));
+  } else {
+    call.responder.respond(bridge::InvokeResult::json(payload->dump()));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  static auto webview = std::make_shared<CountingWebView>();
+  static bridge::Transport transport(bridge::TransportConfig{
+      .invoke_key = "k",
+      .access_table = {},
+      .origin_rules = {},
+      .find_webview = [](std::string_view) { return webview; },
+      .app_commands = answer_from_payload,
+  });
+  std::string_view text(reinterpret_cast<const char*>(bytes), size);
+  // A first line, when there is one, is the sender's address.
+  std::string_view sender = "https://app.quorvel.tech/";
+  if (auto newline = text.find('\n'); newline != std::string_view::npos && newline < 64) {
+    sender = text.substr(0, newline);
+    text.remove_prefix(newline + 1);
+  }
+  webview->scripts = 0;
+  transport.handle_host_message(text, "main", sender);
+  if (webview->scripts > 1) {
+    std::abort();
+  }
+  return 0;
+}

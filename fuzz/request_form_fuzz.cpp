@@ -1,0 +1,81 @@
+// Arbitrary requests into the IPC scheme handler: every one must get at most one answer, and an
+// answer whenever its invoke key is right.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "bridge/transport.h"
+
+namespace {
+
+using namespace kestrav;
+
+constexpr const char* kKey = "0123456789abcdefghij";
+
+class SilentWebView : public bridge::WebViewRef {
+ public:
+  std::string label() const override { return "main"; }
+  std::string window_label() const override { return "main"; }
+  void evaluate_script(std::string) override {}
+};
+
+bridge::Transport& transport() {
+  static auto webview = std::make_shared<SilentWebView>();
+  static bridge::Transport instance(bridge::TransportConfig{
+      .invoke_key = kKey,
+      .access_table = {},
+      .origin_rules = {},
+      .find_webview = [](std::string_view label) -> std::shared_ptr<bridge::WebViewRef> {
+        return label == "main" ? webview : nullptr;
+      },
+      .app_commands =
+          [](bridge::Invocation call) {
+            call.responder.respond(bridge::InvokeResult::json("null"));
+          },
+  });
+  return instance;
+}
+
+// Either the usual value of a header, another text, or no header at all.
+void add_header(FuzzedDataProvider& data, http::Headers& headers, const char* name,
+                const char* usual) {
+  switch (data.ConsumeIntegralInRange(0, 2)) {
+    case 0:
+      headers.append(name, usual);
+      break;
+    case 1:
+      headers.append(name, data.ConsumeRandomLengthString(64));
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  FuzzedDataProvider data(bytes, size);
+  http::Request request;
+  const char* methods[] = {"POST", "POST", "OPTIONS", "GET"};
+  request.method = data.PickValueInArray(methods);
+  request.uri = data.ConsumeRandomLengthString(128);
+  add_header(data, request.headers, "Content-Type", "application/json");
+  add_header(data, request.headers, "Kestrav-Invoke-Key", kKey);
+  add_header(data, request.headers, "Origin", "https://app.quorvel.tech");
+  add_header(data, request.headers, "Kestrav-Callback", "1");
+  add_header(data, request.headers, "Kestrav-Error", "2");
+  add_header(data, request.headers, "Kestrav-Channel-Id", "0");
+  bool right_key = request.headers.find("Kestrav-Invoke-Key") &&
+                   *request.headers.find("Kestrav-Invoke-Key") == kKey;
+  request.body = data.ConsumeRemainingBytesAsString();
+
+  int answers = 0;
+  transport().handle_ipc_request(std::move(request), "main", [&](http::Response) { ++answers; });
+  if (answers > 1 || (right_key && answers == 0)) {
+    std::abort();
+  }
+  return 0;
+}

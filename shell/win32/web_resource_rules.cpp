@@ -1,0 +1,104 @@
+#include "shell/win32/web_resource_rules.h"
+
+namespace kestrav::win32 {
+namespace {
+
+std::string http_form_prefix(std::string_view scheme, bool use_https_scheme) {
+  std::string prefix = use_https_scheme ? "https://" : "http://";
+  prefix += scheme;
+  prefix += '.';
+  return prefix;
+}
+
+bool breaks_header_line(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string web_resource_filter(std::string_view scheme, bool use_https_scheme) {
+  return http_form_prefix(scheme, use_https_scheme) + '*';
+}
+
+std::optional<std::string> intercepted_scheme(std::string_view uri,
+                                              std::span<const std::string> schemes,
+                                              bool use_https_scheme) {
+  for (const std::string& scheme : schemes) {
+    if (uri.starts_with(http_form_prefix(scheme, use_https_scheme))) {
+      return scheme;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string rewrite_intercepted_uri(std::string_view uri, std::string_view scheme,
+                                    bool use_https_scheme) {
+  const std::string prefix = http_form_prefix(scheme, use_https_scheme);
+  if (!uri.starts_with(prefix)) {
+    return std::string(uri);
+  }
+  std::string rewritten(scheme);
+  rewritten += "://";
+  rewritten += uri.substr(prefix.size());
+  return rewritten;
+}
+
+std::string response_header_block(const http::Headers& headers) {
+  std::string block;
+  for (const http::Header& header : headers) {
+    if (header.name.empty() || header.name.find(':') != std::string::npos ||
+        breaks_header_line(header.name) || breaks_header_line(header.value)) {
+      continue;
+    }
+    if (!block.empty()) {
+      block += "\r\n";
+    }
+    block += header.name;
+    block += ": ";
+    block += header.value;
+  }
+  return block;
+}
+
+std::string_view reason_phrase(std::uint16_t status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 204:
+      return "No Content";
+    case 206:
+      return "Partial Content";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 304:
+      return "Not Modified";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 413:
+      return "Payload Too Large";
+    case 415:
+      return "Unsupported Media Type";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "";
+  }
+}
+
+}  // namespace kestrav::win32

@@ -1,0 +1,571 @@
+#include "shell/win32/webview2_host.h"
+
+#include <shlwapi.h>
+
+#include <algorithm>
+
+#include "shell/host_defaults.h"
+#include "shell/win32/com_callback.h"
+#include "shell/win32/environment_options.h"
+#include "shell/win32/web_resource_rules.h"
+#include "shell/win32/wide_text.h"
+#include "shell/win32/win32_window.h"
+
+namespace kestrav::win32 {
+namespace {
+
+constexpr wchar_t kHostWindowClass[] = L"Kestrav WebView Host";
+// The page's host-message function in this engine.
+constexpr char kPostMessageFunction[] = "window.chrome.webview.postMessage";
+// The shell's schemes are reached in their http form (the window's useHttpsScheme is not taken
+// over by the shell's web-view setup).
+constexpr bool kHttpsSchemeForm = false;
+
+// One of the engine's asynchronous creations. Shared with the completion handler, which may run
+// after the waiting side has given up.
+template <typename T>
+struct Completion {
+  bool done = false;
+  HRESULT result = E_FAIL;
+  ComPtr<T> value;
+};
+
+template <typename T>
+auto complete_into(std::shared_ptr<Completion<T>> completion) {
+  return [completion](HRESULT result, T* value) {
+    completion->done = true;
+    completion->result = SUCCEEDED(result) && value == nullptr ? E_POINTER : result;
+    if (value != nullptr) {
+      value->AddRef();
+      completion->value = ComPtr<T>::adopt(value);
+    }
+    return S_OK;
+  };
+}
+
+template <typename T>
+ComPtr<T> await(Win32EventLoop& loop, const Completion<T>& completion, const char* what) {
+  loop.pump_until([&] { return completion.done; });
+  if (FAILED(completion.result)) {
+    throw platform::Error(std::string(what) + ": " + hresult_text(completion.result));
+  }
+  return completion.value;
+}
+
+void check(HRESULT result, const char* what) {
+  if (FAILED(result)) {
+    throw platform::Error(std::string(what) + ": " + hresult_text(result));
+  }
+}
+
+// Takes a string the engine allocated.
+std::string take_text(LPWSTR text) {
+  std::string result = text != nullptr ? narrow(text) : std::string();
+  CoTaskMemFree(text);
+  return result;
+}
+
+// The locale name of the user's default interface language; neutral names are allowed.
+std::wstring user_interface_language() {
+  wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+  const LCID locale = MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT);
+  if (LCIDToLocaleName(locale, name, LOCALE_NAME_MAX_LENGTH, LOCALE_ALLOW_NEUTRAL_NAMES) == 0) {
+    return {};
+  }
+  return name;
+}
+
+std::string read_stream(IStream* stream) {
+  std::string bytes;
+  if (stream == nullptr) {
+    return bytes;
+  }
+  char chunk[16384];
+  ULONG got = 0;
+  while (SUCCEEDED(stream->Read(chunk, sizeof chunk, &got)) && got > 0) {
+    bytes.append(chunk, got);
+  }
+  return bytes;
+}
+
+http::Request read_request(ICoreWebView2WebResourceRequest* request, std::string uri) {
+  http::Request result;
+  result.uri = std::move(uri);
+  LPWSTR method = nullptr;
+  request->get_Method(&method);
+  result.method = take_text(method);
+
+  ComPtr<ICoreWebView2HttpRequestHeaders> headers;
+  ComPtr<ICoreWebView2HttpHeadersCollectionIterator> iterator;
+  if (SUCCEEDED(request->get_Headers(headers.put())) && headers &&
+      SUCCEEDED(headers->GetIterator(iterator.put())) && iterator) {
+    BOOL has_current = FALSE;
+    iterator->get_HasCurrentHeader(&has_current);
+    while (has_current) {
+      LPWSTR name = nullptr;
+      LPWSTR value = nullptr;
+      if (SUCCEEDED(iterator->GetCurrentHeader(&name, &value))) {
+        std::string header_name = take_text(name);
+        result.headers.append(std::move(header_name), take_text(value));
+      }
+      if (FAILED(iterator->MoveNext(&has_current))) {
+        break;
+      }
+    }
+  }
+
+  ComPtr<IStream> content;
+  if (SUCCEEDED(request->get_Content(content.put()))) {
+    result.body = read_stream(content.get());
+  }
+  return result;
+}
+
+void register_host_class() {
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = DefWindowProcW;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.lpszClassName = kHostWindowClass;
+  if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    throw platform::Error("cannot register the web view's window class: " +
+                          os_error_text(GetLastError()));
+  }
+}
+
+}  // namespace
+
+WebView2Host::WebView2Host(Win32Window& window, const platform::WebViewSetup& setup)
+    : window_(window), loop_(window.loop()) {
+  // A single-threaded apartment, with OLE for the drop target.
+  const HRESULT ole = OleInitialize(nullptr);
+  if (FAILED(ole)) {
+    throw platform::Error("cannot initialise COM for the web view: " + hresult_text(ole));
+  }
+  liveness_->host = this;
+  try {
+    create_host_window();
+    create_environment(setup);
+    create_controller(setup.incognito);
+    apply_settings(setup.settings);
+    register_handlers();
+    add_initialization_script(platform::host_bridge_script(kPostMessageFunction));
+    if (setup.drag_drop_enabled) {
+      drop_target_ = ComPtr<DropTarget>::adopt(new DropTarget(
+          window_.handle(), [this](const platform::WindowEvent& event) { window_.notify(event); }));
+      drop_target_->attach(host_);
+    }
+  } catch (...) {
+    release();
+    throw;
+  }
+}
+
+WebView2Host::~WebView2Host() {
+  release();
+}
+
+void WebView2Host::release() {
+  liveness_->host = nullptr;
+  if (drop_target_) {
+    drop_target_->detach();
+    drop_target_.reset();
+  }
+  pending_.clear();
+  web_view_.reset();
+  if (controller_) {
+    controller_->Close();
+    controller_.reset();
+  }
+  environment_.reset();
+  if (host_ != nullptr) {
+    if (window_.handle() != nullptr) {
+      window_.set_content(nullptr);
+    }
+    SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcW));
+    DestroyWindow(host_);
+    host_ = nullptr;
+  }
+}
+
+void WebView2Host::create_host_window() {
+  register_host_class();
+  HWND parent = window_.handle();
+  RECT client{};
+  GetClientRect(parent, &client);
+  host_ = CreateWindowExW(0, kHostWindowClass, L"", WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
+                          client.right, client.bottom, parent, nullptr, GetModuleHandleW(nullptr),
+                          nullptr);
+  if (host_ == nullptr) {
+    throw platform::Error("cannot create the web view's window: " + os_error_text(GetLastError()));
+  }
+  SetWindowLongPtrW(host_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(host_procedure));
+  window_.set_content(host_);
+}
+
+void WebView2Host::create_environment(const platform::WebViewSetup& setup) {
+  std::wstring language = setup.environment.language.empty() ? user_interface_language()
+                                                             : widen(setup.environment.language);
+  ComPtr<ICoreWebView2EnvironmentOptions> options =
+      make_environment_options(setup.environment, language);
+  // An undetermined folder is an empty text: the engine then picks its own location.
+  const std::wstring data_folder = setup.data_folder ? setup.data_folder->wstring() : L"";
+
+  auto completion = std::make_shared<Completion<ICoreWebView2Environment>>();
+  auto handler = make_callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, complete_into(completion));
+  check(CreateCoreWebView2EnvironmentWithOptions(nullptr, data_folder.c_str(), options.get(),
+                                                 handler.get()),
+        "cannot create the WebView2 environment");
+  environment_ = await(loop_, *completion, "cannot create the WebView2 environment");
+}
+
+void WebView2Host::create_controller(bool incognito) {
+  auto completion = std::make_shared<Completion<ICoreWebView2Controller>>();
+  auto handler = make_callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+      IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, complete_into(completion));
+  auto environment10 =
+      environment_.query<ICoreWebView2Environment10>(IID_ICoreWebView2Environment10);
+  if (incognito && environment10) {
+    ComPtr<ICoreWebView2ControllerOptions> options;
+    check(environment10->CreateCoreWebView2ControllerOptions(options.put()),
+          "cannot create the WebView2 controller");
+    check(options->put_IsInPrivateModeEnabled(TRUE), "cannot create the WebView2 controller");
+    check(
+        environment10->CreateCoreWebView2ControllerWithOptions(host_, options.get(), handler.get()),
+        "cannot create the WebView2 controller");
+  } else {
+    check(environment_->CreateCoreWebView2Controller(host_, handler.get()),
+          "cannot create the WebView2 controller");
+  }
+  controller_ = await(loop_, *completion, "cannot create the WebView2 controller");
+
+  RECT bounds{};
+  GetClientRect(host_, &bounds);
+  check(controller_->put_Bounds(bounds), "cannot size the web view");
+  check(controller_->put_IsVisible(TRUE), "cannot show the web view");
+  check(controller_->get_CoreWebView2(web_view_.put()), "cannot reach the web view");
+}
+
+void WebView2Host::apply_settings(const platform::WebViewSettings& wanted) {
+  constexpr char kWhat[] = "cannot apply the web view's settings";
+  ComPtr<ICoreWebView2Settings> settings;
+  check(web_view_->get_Settings(settings.put()), kWhat);
+  check(settings->put_IsScriptEnabled(wanted.script_enabled), kWhat);
+  check(settings->put_IsStatusBarEnabled(wanted.status_bar), kWhat);
+  check(settings->put_AreDefaultContextMenusEnabled(wanted.default_context_menus), kWhat);
+  check(settings->put_AreDevToolsEnabled(wanted.developer_tools), kWhat);
+  check(settings->put_IsZoomControlEnabled(wanted.zoom_control), kWhat);
+  if (auto settings5 = settings.query<ICoreWebView2Settings5>(IID_ICoreWebView2Settings5)) {
+    check(settings5->put_IsPinchZoomEnabled(wanted.pinch_zoom), kWhat);
+  }
+  if (wanted.user_agent) {
+    auto settings2 = settings.query<ICoreWebView2Settings2>(IID_ICoreWebView2Settings2);
+    check(settings2 ? settings2->put_UserAgent(widen(*wanted.user_agent).c_str()) : E_NOINTERFACE,
+          kWhat);
+  }
+  // Only ever turned off: the engine's own keys are on by default.
+  if (!wanted.browser_accelerator_keys) {
+    auto settings3 = settings.query<ICoreWebView2Settings3>(IID_ICoreWebView2Settings3);
+    check(settings3 ? settings3->put_AreBrowserAcceleratorKeysEnabled(FALSE) : E_NOINTERFACE,
+          kWhat);
+  }
+  if (auto settings6 = settings.query<ICoreWebView2Settings6>(IID_ICoreWebView2Settings6)) {
+    check(settings6->put_IsSwipeNavigationEnabled(wanted.swipe_navigation), kWhat);
+  }
+  if (auto settings9 = settings.query<ICoreWebView2Settings9>(IID_ICoreWebView2Settings9)) {
+    check(settings9->put_IsNonClientRegionSupportEnabled(wanted.non_client_region_support), kWhat);
+  }
+  if (wanted.background_color) {
+    auto controller2 = controller_.query<ICoreWebView2Controller2>(IID_ICoreWebView2Controller2);
+    const Color& color = *wanted.background_color;
+    check(controller2 ? controller2->put_DefaultBackgroundColor(
+                            COREWEBVIEW2_COLOR{color.alpha, color.red, color.green, color.blue})
+                      : E_NOINTERFACE,
+          kWhat);
+  }
+}
+
+void WebView2Host::register_handlers() {
+  constexpr char kWhat[] = "cannot register the web view's handlers";
+  EventRegistrationToken token;
+
+  // No new-window handling of the shell's own: the request is handled and nothing opens.
+  check(web_view_->add_NewWindowRequested(
+            make_callback<ICoreWebView2NewWindowRequestedEventHandler>(
+                IID_ICoreWebView2NewWindowRequestedEventHandler,
+                [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                  args->put_Handled(TRUE);
+                  return S_OK;
+                })
+                .get(),
+            &token),
+        kWhat);
+
+  // window.close() from the page takes the web view away; its window stays.
+  check(web_view_->add_WindowCloseRequested(
+            make_callback<ICoreWebView2WindowCloseRequestedEventHandler>(
+                IID_ICoreWebView2WindowCloseRequestedEventHandler,
+                [liveness = liveness_](ICoreWebView2*, IUnknown*) {
+                  if (WebView2Host* host = liveness->host) {
+                    host->loop_.guard([&] { host->close_by_page(); });
+                  }
+                  return S_OK;
+                })
+                .get(),
+            &token),
+        kWhat);
+
+  check(web_view_->add_WebResourceRequested(
+            make_callback<ICoreWebView2WebResourceRequestedEventHandler>(
+                IID_ICoreWebView2WebResourceRequestedEventHandler,
+                [liveness = liveness_](ICoreWebView2*,
+                                       ICoreWebView2WebResourceRequestedEventArgs* args) {
+                  if (WebView2Host* host = liveness->host) {
+                    host->loop_.guard([&] { host->on_web_resource_requested(args); });
+                  }
+                  return S_OK;
+                })
+                .get(),
+            &token),
+        kWhat);
+
+  check(web_view_->add_WebMessageReceived(
+            make_callback<ICoreWebView2WebMessageReceivedEventHandler>(
+                IID_ICoreWebView2WebMessageReceivedEventHandler,
+                [liveness = liveness_](ICoreWebView2*,
+                                       ICoreWebView2WebMessageReceivedEventArgs* args) {
+                  if (WebView2Host* host = liveness->host) {
+                    host->loop_.guard([&] { host->on_web_message_received(args); });
+                  }
+                  return S_OK;
+                })
+                .get(),
+            &token),
+        kWhat);
+}
+
+void WebView2Host::add_initialization_script(std::string script) {
+  if (!web_view_) {
+    return;
+  }
+  // Waited for, so that every script is in place before the first navigation.
+  struct Added {
+    bool done = false;
+    HRESULT result = E_FAIL;
+  };
+  auto completion = std::make_shared<Added>();
+  auto handler = make_callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+      IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+      [completion](HRESULT result, LPCWSTR) {
+        completion->done = true;
+        completion->result = result;
+        return S_OK;
+      });
+  check(web_view_->AddScriptToExecuteOnDocumentCreated(widen(script).c_str(), handler.get()),
+        "cannot add an initialization script");
+  loop_.pump_until([&] { return completion->done; });
+  check(completion->result, "cannot add an initialization script");
+}
+
+bool WebView2Host::register_scheme(const std::string& name, platform::SchemeHandler handler) {
+  if (std::ranges::find(scheme_names_, name) != scheme_names_.end()) {
+    return false;
+  }
+  if (web_view_) {
+    const std::wstring filter = widen(web_resource_filter(name, kHttpsSchemeForm));
+    // Every request source kind (service and shared workers too) where the runtime offers it.
+    if (auto web_view22 = web_view_.query<ICoreWebView2_22>(IID_ICoreWebView2_22)) {
+      check(web_view22->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+                COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL),
+            "cannot register the scheme");
+    } else {
+      check(web_view_->AddWebResourceRequestedFilter(filter.c_str(),
+                                                     COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
+            "cannot register the scheme");
+    }
+  }
+  scheme_names_.push_back(name);
+  schemes_.emplace_back(name, std::move(handler));
+  return true;
+}
+
+void WebView2Host::set_host_message_handler(platform::HostMessageHandler handler) {
+  host_message_handler_ = std::move(handler);
+}
+
+void WebView2Host::set_page_load_handler(platform::PageLoadHandler handler) {
+  page_load_handler_ = std::move(handler);
+  if (page_load_events_registered_ || !web_view_) {
+    return;
+  }
+  page_load_events_registered_ = true;
+  auto report = [liveness = liveness_](platform::PageLoadStage stage) {
+    if (WebView2Host* host = liveness->host; host != nullptr && host->page_load_handler_) {
+      host->loop_.guard([&] { host->page_load_handler_(stage, host->page_address()); });
+    }
+    return S_OK;
+  };
+  EventRegistrationToken token;
+  check(web_view_->add_ContentLoading(
+            make_callback<ICoreWebView2ContentLoadingEventHandler>(
+                IID_ICoreWebView2ContentLoadingEventHandler,
+                [report](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+                  return report(platform::PageLoadStage::started);
+                })
+                .get(),
+            &token),
+        "cannot register the page-load handler");
+  check(web_view_->add_NavigationCompleted(
+            make_callback<ICoreWebView2NavigationCompletedEventHandler>(
+                IID_ICoreWebView2NavigationCompletedEventHandler,
+                [report](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
+                  return report(platform::PageLoadStage::finished);
+                })
+                .get(),
+            &token),
+        "cannot register the page-load handler");
+}
+
+void WebView2Host::navigate(const std::string& url) {
+  if (web_view_) {
+    check(web_view_->Navigate(widen(url).c_str()), "cannot navigate the web view");
+  }
+}
+
+void WebView2Host::evaluate_script(std::string script) {
+  loop_.post([liveness = liveness_, script = std::move(script)] {
+    if (WebView2Host* host = liveness->host; host != nullptr && host->web_view_) {
+      host->web_view_->ExecuteScript(widen(script).c_str(), nullptr);
+    }
+  });
+}
+
+void WebView2Host::on_web_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args) {
+  ComPtr<ICoreWebView2WebResourceRequest> request;
+  if (FAILED(args->get_Request(request.put())) || !request) {
+    return;
+  }
+  LPWSTR uri_text = nullptr;
+  request->get_Uri(&uri_text);
+  const std::string uri = take_text(uri_text);
+  const std::optional<std::string> scheme =
+      intercepted_scheme(uri, scheme_names_, kHttpsSchemeForm);
+  if (!scheme) {
+    return;  // not one of ours: the engine goes on with it
+  }
+  auto found = std::ranges::find(schemes_, *scheme, &decltype(schemes_)::value_type::first);
+
+  // The answer may come later and from another thread: the deferral keeps the request open
+  // until it is completed on this thread.
+  ComPtr<ICoreWebView2Deferral> deferral;
+  check(args->GetDeferral(deferral.put()), "cannot defer the web resource request");
+  args->AddRef();
+  const std::uint64_t id = next_request_id_++;
+  pending_.emplace(id,
+                   PendingResponse{ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::adopt(args),
+                                   std::move(deferral)});
+  http::Respond respond = [loop = &loop_, liveness = liveness_, id](http::Response response) {
+    loop->post([liveness, id, response = std::move(response)]() mutable {
+      if (WebView2Host* host = liveness->host) {
+        host->complete_response(id, std::move(response));
+      }
+    });
+  };
+  found->second(
+      read_request(request.get(), rewrite_intercepted_uri(uri, *scheme, kHttpsSchemeForm)),
+      std::move(respond));
+}
+
+void WebView2Host::complete_response(std::uint64_t id, http::Response response) {
+  auto found = pending_.find(id);
+  if (found == pending_.end()) {
+    return;  // answered already
+  }
+  PendingResponse pending = std::move(found->second);
+  pending_.erase(found);
+
+  ComPtr<IStream> content =
+      ComPtr<IStream>::adopt(SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
+                                               static_cast<UINT>(response.body.size())));
+  if (!content) {
+    throw platform::Error("cannot answer a web resource request: out of memory");
+  }
+  ComPtr<ICoreWebView2WebResourceResponse> answer;
+  check(environment_->CreateWebResourceResponse(
+            content.get(), response.status, widen(reason_phrase(response.status)).c_str(),
+            widen(response_header_block(response.headers)).c_str(), answer.put()),
+        "cannot answer a web resource request");
+  check(pending.args->put_Response(answer.get()), "cannot answer a web resource request");
+  check(pending.deferral->Complete(), "cannot answer a web resource request");
+}
+
+void WebView2Host::on_web_message_received(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  if (!host_message_handler_) {
+    return;
+  }
+  LPWSTR text = nullptr;
+  if (FAILED(args->TryGetWebMessageAsString(&text))) {
+    // Not a string: its JSON text.
+    CoTaskMemFree(text);
+    text = nullptr;
+    args->get_WebMessageAsJson(&text);
+  }
+  std::string message = take_text(text);
+  LPWSTR source = nullptr;
+  args->get_Source(&source);
+  host_message_handler_(std::move(message), take_text(source));
+}
+
+void WebView2Host::close_by_page() {
+  if (drop_target_) {
+    drop_target_->detach();
+    drop_target_.reset();
+  }
+  pending_.clear();
+  web_view_.reset();
+  if (controller_) {
+    controller_->Close();
+    controller_.reset();
+  }
+  if (host_ != nullptr) {
+    window_.set_content(nullptr);
+    SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcW));
+    DestroyWindow(host_);
+    host_ = nullptr;
+  }
+}
+
+std::string WebView2Host::page_address() const {
+  LPWSTR source = nullptr;
+  if (!web_view_ || FAILED(web_view_->get_Source(&source))) {
+    return {};
+  }
+  return take_text(source);
+}
+
+LRESULT CALLBACK WebView2Host::host_procedure(HWND window, UINT message, WPARAM wparam,
+                                              LPARAM lparam) {
+  auto* host = reinterpret_cast<WebView2Host*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (host != nullptr && message == WM_NCDESTROY) {
+    // Gone with its parent window: nothing is left to destroy later.
+    host->host_ = nullptr;
+  }
+  if (host != nullptr && host->controller_) {
+    if (message == WM_SIZE) {
+      RECT bounds{0, 0, LOWORD(lparam), HIWORD(lparam)};
+      host->controller_->put_Bounds(bounds);
+      return 0;
+    }
+    if (message == WM_SETFOCUS) {
+      host->controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+      return 0;
+    }
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace kestrav::win32

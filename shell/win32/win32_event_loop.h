@@ -1,0 +1,69 @@
+#pragma once
+// The thread's Win32 message loop behind the shell's event loop. Posted work goes through a
+// message-only window, so it keeps flowing inside the system's modal loops (moving, sizing,
+// dialogs). Window procedures are called from system frames, which an exception must not
+// cross: their work runs through guard(), which holds the first failure, ends the loop and lets
+// run() rethrow it on the main thread.
+
+#include <windows.h>
+
+#include <atomic>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+
+#include "shell/platform.h"
+
+namespace kestrav::win32 {
+
+class Win32EventLoop : public platform::EventLoop {
+ public:
+  // On the main thread: the loop belongs to the thread that creates it.
+  Win32EventLoop();
+  ~Win32EventLoop() override;
+
+  int run(std::function<void()> on_ready) override;
+  void post(std::function<void()> task) override;
+  void request_exit(int code) override;
+
+  // Runs the thread's messages (get, translate, dispatch) until `done` holds. Throws
+  // platform::Error when the loop is asked to end meanwhile, a handler fails, or getting a
+  // message fails; the end request stays pending for the outer loop.
+  void pump_until(const std::function<bool()>& done);
+
+  template <typename Work>
+  void guard(Work&& work) noexcept {
+    try {
+      work();
+    } catch (...) {
+      fail(std::current_exception());
+    }
+  }
+
+  // For window procedures: `fallback` is the answer when the work fails.
+  template <typename Result, typename Work>
+  Result guard(Result fallback, Work&& work) noexcept {
+    try {
+      return work();
+    } catch (...) {
+      fail(std::current_exception());
+      return fallback;
+    }
+  }
+
+ private:
+  static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  void run_posted_tasks();
+  void fail(std::exception_ptr failure) noexcept;
+
+  HWND message_window_ = nullptr;
+  DWORD thread_id_ = 0;
+  std::mutex mutex_;
+  std::deque<std::function<void()>> tasks_;
+  bool wake_pending_ = false;
+  std::atomic<int> exit_code_{0};
+  std::exception_ptr failure_;  // main thread only
+};
+
+}  // namespace kestrav::win32

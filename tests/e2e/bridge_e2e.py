@@ -1,0 +1,236 @@
+#!/usr/bin/env python3
+"""End-to-end cases for the page bridge in the real engine: the page globals, invoke over both
+forms with the shell's refusals, the fallback from the request form to the message form, large
+results through the channel-fetch path, and the event channel with the window's own events.
+
+Run under an X server of its own (CTest uses xvfb-run -a). Exit status 0 when the case passes.
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e import (REPORT_JS, Failed, Program, Server, check, client_size,  # noqa: E402
+                 close_window, expect_clean_exit, find_window, wait_for, window_exists)
+
+NAME_REASON = "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."
+
+# Shared page helpers; braces are doubled for str.format().
+BRIDGE_JS = REPORT_JS + """
+const internals = window.__KESTRAV_INTERNALS__;
+const outcome = (promise) => promise.then((ok) => ({{ok}}), (error) => ({{error: String(error)}}));
+// Every request-form address the bridge posts to, in order.
+const posted = [];
+const realFetch = window.fetch;
+let blockRequestForm = false;
+let invokeKey = null;
+window.fetch = (url, init) => {{
+  if (String(url).startsWith('ipc:')) {{
+    posted.push(String(url));
+    invokeKey = invokeKey || init.headers.get('Kestrav-Invoke-Key');
+    if (blockRequestForm) return Promise.reject(new TypeError('blocked by the page'));
+  }}
+  return realFetch(url, init);
+}};
+const warnings = [];
+const realWarn = console.warn;
+console.warn = (...args) => {{ warnings.push(String(args[0])); realWarn(...args); }};
+"""
+
+GLOBALS_PAGE = """<!doctype html>
+<script>""" + BRIDGE_JS + """
+(async () => {{
+  const r = {{}};
+  r.isKestrav = window.isKestrav;
+  window.isKestrav = false;
+  window.__KESTRAV_INTERNALS__ = null;
+  internals.invoke = null;
+  internals.plugins.path = null;
+  r.kept = window.isKestrav === true && window.__KESTRAV_INTERNALS__ === internals
+      && typeof internals.invoke === 'function' && internals.plugins.path.sep === '/';
+  r.strictThrows = (() => {{
+    'use strict';
+    try {{ internals.runCallback = null; return false; }} catch (e) {{ return e instanceof TypeError; }}
+  }})();
+  const redefinable = [];
+  for (const [owner, name] of [[window, 'isKestrav'], [window, '__KESTRAV_INTERNALS__'],
+      [window, 'ipc'], [window, '__KESTRAV_EVENT_PLUGIN_INTERNALS__'],
+      [internals, 'invoke'], [internals, 'postMessage'], [internals, 'ipc'],
+      [internals, 'metadata'], [internals, '__KESTRAV_PATTERN__'], [internals, 'callbacks']]) {{
+    try {{ Object.defineProperty(owner, name, {{value: 1}}); redefinable.push(name); }} catch (e) {{}}
+  }}
+  r.redefinable = redefinable;
+  r.enumerable = Object.keys(window).filter((k) => /kestrav|^ipc$/i.test(k));
+  r.members = Object.keys(internals);
+  r.labels = [internals.metadata.currentWindow.label, internals.metadata.currentWebview.label];
+  r.asset = internals.convertFileSrc('a b/c.png');
+  r.pattern = [internals.__KESTRAV_PATTERN__.pattern, Object.isFrozen(internals.__KESTRAV_PATTERN__)];
+
+  r.title = await outcome(internals.invoke('plugin:window|title'));
+  r.keyHidden = invokeKey.length === 20 && !internals.postMessage.toString().includes(invokeKey);
+  r.hello = await outcome(internals.invoke('hello'));
+  r.requestForm = posted.slice();
+
+  blockRequestForm = true;
+  r.fallbackHello = await outcome(internals.invoke('hello'));
+  r.fallbackTitle = await outcome(internals.invoke('plugin:window|title', {{}}));
+  r.postedAfterBlocking = posted.length - r.requestForm.length;
+  r.warnings = warnings;
+  report(r);
+}})();
+</script>"""
+
+
+def case_bridge(args, home):
+    """The product's context: globals, refusals over both forms, the fallback."""
+    server = Server({"/": GLOBALS_PAGE})
+    program = Program([args.host, server.origin + "/"], home)
+    try:
+        window = find_window(program)
+        r = server.next_report("the bridge")
+        check(r["isKestrav"] is True, "window.isKestrav is not true")
+        check(r["kept"], "a page global or read-only member changed on assignment")
+        check(r["strictThrows"], "assignment in strict mode did not throw")
+        check(r["redefinable"] == [], f"redefinable: {r['redefinable']}")
+        check(r["enumerable"] == [], f"enumerable page globals: {r['enumerable']}")
+        check(r["members"] == ["plugins"], f"enumerable bridge members: {r['members']}")
+        check(r["labels"] == ["main", "main"], f"metadata labels {r['labels']}")
+        check(r["asset"] == "asset://localhost/a%20b%2Fc.png", f"convertFileSrc gave {r['asset']}")
+        check(r["pattern"] == ["brownfield", True], f"pattern {r['pattern']}")
+        check(r["keyHidden"], "postMessage's source text shows the invoke key")
+
+        refusal = "Command plugin:window|title not allowed by ACL"
+        check(r["title"] == {"error": refusal}, f"plugin:window|title gave {r['title']}")
+        check(r["hello"] == {"error": "Command hello not found"}, f"hello gave {r['hello']}")
+        check(r["requestForm"] == ["ipc://localhost/plugin%3Awindow%7Ctitle",
+                                   "ipc://localhost/hello"],
+              f"request-form addresses {r['requestForm']}")
+
+        check(r["fallbackHello"] == {"error": "Command hello not found"},
+              f"hello after the request form failed gave {r['fallbackHello']}")
+        check(r["fallbackTitle"] == {"error": refusal},
+              f"plugin:window|title after the fallback gave {r['fallbackTitle']}")
+        check(r["postedAfterBlocking"] == 1,
+              f"{r['postedAfterBlocking']} request-form sends after the first failure, expected 1")
+        fallback = "IPC custom protocol failed, Kestrav will now use the postMessage interface instead"
+        check(r["warnings"] == [fallback], f"console warnings {r['warnings']}")
+
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        server.close()
+
+
+EVENTS_PAGE = """<!doctype html>
+<script>""" + BRIDGE_JS + """
+const listen = (event, target, handler) => internals.invoke('plugin:event|listen',
+    {{event, target, handler: internals.transformCallback(handler)}});
+const unlisten = (event, eventId) => {{
+  window.__KESTRAV_EVENT_PLUGIN_INTERNALS__.unregisterListener(event, eventId);
+  return internals.invoke('plugin:event|unlisten', {{event, eventId}});
+}};
+
+// A message-form request made by hand, as the bridge makes one when the request form works.
+const sendMessageForm = (cmd, payload) => new Promise((resolve, reject) => {{
+  window.ipc.postMessage(JSON.stringify({{
+    cmd, callback: internals.transformCallback(resolve, true),
+    error: internals.transformCallback(reject, true), payload,
+    options: {{headers: {{}}, customProtocolIpcBlocked: false}}, __KESTRAV_INVOKE_KEY__: invokeKey}}));
+}});
+
+(async () => {{
+  const r = {{}};
+  r.badName = await outcome(internals.invoke('plugin:event|emit', {{event: 'a.b'}}));
+  r.small = await outcome(internals.invoke('large_result', {{size: 10}}));
+  const before = posted.length;
+  const big = await sendMessageForm('large_result', {{size: 20000}});
+  r.bigLength = big.data.length;
+  r.fetchedAfterBig = posted.slice(before);
+  const small = await sendMessageForm('large_result', {{size: 100}});
+  r.smallLength = small.data.length;
+  r.fetchedAfterSmall = posted.length - before - r.fetchedAfterBig.length;
+
+  r.resizeId = await listen('kestrav://resize', {{kind: 'Window', label: 'main'}},
+      (event) => report({{resized: event.payload, event: event.event, id: event.id}}));
+  let claim = await listen('kestrav://close-requested', {{kind: 'WebviewWindow', label: 'main'}},
+      async () => {{
+        await unlisten('kestrav://close-requested', claim);
+        await listen('kestrav://close-requested', {{kind: 'Any'}}, () => {{}});
+        report({{closeHeard: true}});
+      }});
+  report(r);
+}})();
+</script>"""
+
+
+def case_events(args, home):
+    """A context that grants the event family: listeners, window events, close requests."""
+    server = Server({"/": EVENTS_PAGE})
+    program = Program([args.bridge_host, server.origin + "/"], home)
+    try:
+        window = find_window(program)
+        r = server.next_report("its listeners")
+        check(r["badName"] == {"error": f"invalid args `event` for command `emit`: {NAME_REASON}"},
+              f"emit with a.b gave {r['badName']}")
+        check(r["small"] == {"ok": {"data": "x" * 10}}, f"large_result 10 gave {r['small']}")
+        check(r["bigLength"] == 20000, f"large result of {r['bigLength']} characters")
+        fetch = "ipc://localhost/plugin%3A__KESTRAV_CHANNEL__%7Cfetch"
+        check(r["fetchedAfterBig"] == [fetch],
+              f"the large result travelled through {r['fetchedAfterBig']}")
+        check(r["smallLength"] == 100 and r["fetchedAfterSmall"] == 0,
+              "a small message-form result did not arrive directly")
+        check(r["resizeId"] == 0, f"first listener id {r['resizeId']}")
+
+        subprocess.run(["xdotool", "windowsize", window, "1000", "700"], check=True)
+        size = wait_for("the new size", lambda: (s := client_size(window)) != (1200, 800) and s)
+        resized = None
+        deadline = time.monotonic() + 10
+        while resized != {"width": size[0], "height": size[1]}:
+            check(time.monotonic() < deadline, f"no resize event for {size}, last {resized}")
+            report = server.next_report("the resize event", timeout=10)
+            check(report.get("event") == "kestrav://resize" and report.get("id") == 0,
+                  f"unexpected report {report}")
+            resized = report["resized"]
+
+        close_window(args.close_tool, window)
+        check(server.next_report("the close request") == {"closeHeard": True},
+              "the page did not hear the close request")
+        time.sleep(0.5)
+        check(program.running() and window_exists(window),
+              "the window closed although a WebviewWindow listener claimed the request")
+
+        # Now only an Any listener is left: the window closes as usual.
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        server.close()
+
+
+CASES = {"bridge": case_bridge, "events": case_events}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--case", choices=CASES, required=True)
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--bridge-host", required=True)
+    parser.add_argument("--close-tool", required=True)
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory(prefix="kestrav-e2e-") as home:
+        try:
+            CASES[args.case](args, home)
+        except Failed as failure:
+            print(f"FAILED {args.case}: {failure}", file=sys.stderr)
+            return 1
+    print(f"passed {args.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,61 @@
+// The program's run path with a test context for the page bridge: the event family is granted
+// to pages of 127.0.0.1, and the application answers "large_result" with a JSON object of at
+// least the requested size. The only argument is the address of the page to show.
+
+#include <cstdio>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "context/context.h"
+#include "shell/run.h"
+#include "src/startup.h"
+#include "src/threads.h"
+
+namespace {
+
+void test_command(kestrav::bridge::Invocation call) {
+  using kestrav::bridge::InvokeResult;
+  const auto* body = std::get_if<nlohmann::json>(&call.request.body);
+  if (call.command != "large_result" || body == nullptr || !(*body)["size"].is_number_unsigned()) {
+    call.responder.respond(InvokeResult::error("Command " + call.command + " not found"));
+    return;
+  }
+  const nlohmann::json result{{"data", std::string((*body)["size"].get<std::size_t>(), 'x')}};
+  call.responder.respond(InvokeResult::json(result.dump()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s PAGE_URL\n", argv[0]);
+    return 2;
+  }
+  const std::string page = argv[1];
+  kestrav::name_main_thread();
+  return kestrav::start({
+      .assets = {},
+      .build_context =
+          [&page](kestrav::assets::EmbeddedAssets assets) {
+            kestrav::CompiledTexts texts = kestrav::this_build_texts();
+            texts.hosted_url = page;
+            kestrav::Context context = kestrav::build_context(assets, texts);
+            for (const char* command : {"listen", "unlisten", "emit", "emit_to"}) {
+              context.permissions.access_table
+                  .allowed_commands[std::string("plugin:event|") + command] = {
+                  kestrav::AccessEntry{.context = kestrav::RemoteContext{"http://127.0.0.1:*"},
+                                       .window_patterns = {"main"},
+                                       .webview_patterns = {"main"},
+                                       .scope = std::nullopt}};
+            }
+            return context;
+          },
+      .run_on_new_thread = kestrav::run_on_new_thread,
+      .run = [](kestrav::AppBuilder builder,
+                kestrav::Context context) -> std::optional<std::string> {
+        builder.set_command_handler(test_command);
+        return kestrav::run(std::move(builder), std::move(context));
+      },
+  });
+}
