@@ -3,7 +3,7 @@
 forms with the shell's refusals, the fallback from the request form to the message form, large
 results through the channel-fetch path, and the event channel with the window's own events.
 
-Run under an X server of its own (CTest uses xvfb-run -a). Exit status 0 when the case passes.
+Each case starts an X server of its own (Xvfb). Exit status 0 when the case passes.
 """
 
 import argparse
@@ -14,7 +14,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e import (REPORT_JS, Failed, Program, Server, check, client_size,  # noqa: E402
+from e2e import (REPORT_JS, Failed, Program, Server, Xvfb, check, client_size,  # noqa: E402
                  close_window, expect_clean_exit, find_window, wait_for, window_exists)
 
 NAME_REASON = "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."
@@ -222,9 +222,11 @@ def main():
     parser.add_argument("--bridge-host", required=True)
     parser.add_argument("--close-tool", required=True)
     args = parser.parse_args()
-    with tempfile.TemporaryDirectory(prefix="kestrav-e2e-") as home:
+    # The engine's helper processes may still be writing there for a moment after the program.
+    with tempfile.TemporaryDirectory(prefix="kestrav-e2e-", ignore_cleanup_errors=True) as home:
         try:
-            CASES[args.case](args, home)
+            with Xvfb():
+                CASES[args.case](args, home)
         except Failed as failure:
             print(f"FAILED {args.case}: {failure}", file=sys.stderr)
             return 1
