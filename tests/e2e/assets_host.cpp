@@ -12,39 +12,12 @@
 #include "assets/compiled_assets.h"
 #include "assets/window_origin.h"
 #include "context/context.h"
+#include "shell/asset_settings.h"
 #include "shell/platform.h"
 
 namespace {
 
 using namespace kestrav;
-
-assets::CspSettings csp_settings(const SecurityConfig& security) {
-  assets::CspSettings settings;
-  settings.disable_modification = security.disable_csp_modification;
-  if (!security.csp) {
-    return settings;
-  }
-  if (const auto* text = std::get_if<std::string>(&*security.csp)) {
-    settings.policy = *text;
-  } else {
-    assets::CspDirectives directives;
-    for (const auto& [name, sources] : std::get<CspDirectives>(*security.csp)) {
-      directives.push_back({name, sources});
-    }
-    settings.policy = std::move(directives);
-  }
-  return settings;
-}
-
-http::Headers security_headers(const SecurityConfig& security) {
-  http::Headers headers;
-  if (security.headers) {
-    for (const auto& [name, value] : *security.headers) {
-      headers.append(name, value);
-    }
-  }
-  return headers;
-}
 
 // Any change to the script text takes it away from its hash.
 void tamper(http::Response& response) {
@@ -85,7 +58,7 @@ int main(int argc, char** argv) {
     setup.label = "main";
     setup.incognito = true;
     web_view = window->create_web_view(setup);
-    handler.emplace(context.assets, csp_settings(security), security_headers(security),
+    handler.emplace(context.assets, asset_csp_settings(security), asset_security_headers(security),
                     assets::window_origin(start_url, config.use_https_scheme));
     web_view->register_scheme(std::string(assets::kAssetScheme),
                               [&](http::Request request, http::Respond respond) {
