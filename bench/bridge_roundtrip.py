@@ -35,6 +35,14 @@ const CALLS = %d;
           'Kestrav-Error': '2', 'Kestrav-Invoke-Key': '01234567890123456789'}});
       await response.json();
     }
+    // ... and answered with the headers and body of the shell's refusal.
+    for (let i = 0; i < BLOCK; i++) {
+      const response = await fetch('ipc://localhost/__floor_answer', {method: 'POST',
+          body: '{}', headers: {'Content-Type': 'application/json', 'Kestrav-Callback': '1',
+          'Kestrav-Error': '2', 'Kestrav-Invoke-Key': '01234567890123456789'}});
+      response.headers.get('Kestrav-Response');
+      await response.json();
+    }
     // The bridge's whole page side, answered by the floor instead of the shell.
     for (let i = 0; i < BLOCK; i++) {
       await internals.invoke('__floor_invoke').catch(() => {});

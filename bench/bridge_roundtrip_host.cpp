@@ -6,7 +6,8 @@
 // The host runs the shell's own application on the GTK backend, wrapped so that it can note when
 // each IPC-scheme request and host message arrives, and so that requests to "/__floor" get a
 // fixed answer without the transport: the floor of a bare fetch POST to the same scheme
-// ("/__floor"), and of one with the request form's headers ("/__floor_headers"). The page
+// ("/__floor"), of one with the request form's headers ("/__floor_headers"), and of one that is
+// also answered like a refusal ("/__floor_answer"). The page
 // (its address is the only argument) ends the run by posting the host message "done"; the host
 // then prints median and 99th percentile per kind.
 
@@ -68,6 +69,17 @@ class TimedWebView : public platform::WebView {
         name, [this, handler = std::move(handler)](http::Request request, http::Respond respond) {
           const std::string path = request.uri.substr(request.uri.find("localhost") + 9);
           arrivals_.note("request form " + path);
+          if (path.starts_with("/__floor_answer")) {
+            // A refusal's answer as the shell sends it, without the shell's work to make it.
+            http::Response fixed;
+            fixed.headers.append("Kestrav-Response", "error");
+            fixed.headers.append("Content-Type", "application/json");
+            fixed.headers.append("Access-Control-Allow-Origin", "*");
+            fixed.headers.append("Access-Control-Expose-Headers", "Kestrav-Response");
+            fixed.body = "\"Command plugin:window|title not allowed by ACL\"";
+            respond(std::move(fixed));
+            return;
+          }
           if (path.starts_with("/__floor")) {
             http::Response fixed;
             fixed.headers.append("Content-Type", "application/json");

@@ -15,8 +15,10 @@
 
   const callbacks = new Map()
 
+  // One array for every draw: invoke draws two ids per call, and each new array is garbage.
+  const idSource = new Uint32Array(1)
   function randomId() {
-    return window.crypto.getRandomValues(new Uint32Array(1))[0]
+    return window.crypto.getRandomValues(idSource)[0]
   }
 
   function unregisterCallback(id) {

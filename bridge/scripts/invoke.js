@@ -22,18 +22,33 @@
   function sendRequestForm(message) {
     const { cmd, callback, error, payload, options } = message
     const { contentType, data } = processIpcMessage(payload)
-    const headers = new Headers((options && options.headers) || {})
-    headers.set('Content-Type', contentType)
-    headers.set('Kestrav-Callback', callback)
-    headers.set('Kestrav-Error', error)
-    headers.set('Kestrav-Invoke-Key', __KESTRAV_INVOKE_KEY__)
+    const ownHeaders = options && options.headers
+    // A plain record unless the caller has headers of its own: it is what fetch reads fastest.
+    let headers
+    if (ownHeaders) {
+      headers = new Headers(ownHeaders)
+      headers.set('Content-Type', contentType)
+      headers.set('Kestrav-Callback', callback)
+      headers.set('Kestrav-Error', error)
+      headers.set('Kestrav-Invoke-Key', __KESTRAV_INVOKE_KEY__)
+    } else {
+      headers = {
+        'Content-Type': contentType,
+        'Kestrav-Callback': String(callback),
+        'Kestrav-Error': String(error),
+        'Kestrav-Invoke-Key': __KESTRAV_INVOKE_KEY__
+      }
+    }
+    let handlerId = error
     fetch(internals.convertFileSrc(cmd, 'ipc'), { method: 'POST', body: data, headers })
       .then((response) => {
-        const handlerId = response.headers.get('Kestrav-Response') === 'ok' ? callback : error
-        return readBody(response).then((value) => [handlerId, value])
+        if (response.headers.get('Kestrav-Response') === 'ok') {
+          handlerId = callback
+        }
+        return readBody(response)
       })
       .then(
-        ([handlerId, value]) => internals.runCallback(handlerId, value),
+        (value) => internals.runCallback(handlerId, value),
         (failure) => {
           console.warn(
             'IPC custom protocol failed, Kestrav will now use the postMessage interface instead',

@@ -4,6 +4,9 @@ function processIpcMessage(message) {
     return { contentType: 'application/octet-stream', data: message }
   }
   const data = JSON.stringify(message, (_key, value) => {
+    if (value === null || typeof value !== 'object') {
+      return value
+    }
     if (value instanceof Map) {
       return Object.fromEntries(value.entries())
     }
@@ -13,7 +16,7 @@ function processIpcMessage(message) {
     if (value instanceof ArrayBuffer) {
       return Array.from(new Uint8Array(value))
     }
-    if (value !== null && typeof value === 'object' && '__KESTRAV_TO_IPC_KEY__' in value) {
+    if ('__KESTRAV_TO_IPC_KEY__' in value) {
       return value.__KESTRAV_TO_IPC_KEY__()
     }
     return value

@@ -19,6 +19,21 @@ void GtkEventLoop::post(std::function<void()> task) {
   enqueue(std::move(task), /*first=*/false);
 }
 
+void GtkEventLoop::run_in_order(std::function<void()> task) {
+  if (g_main_context_is_owner(g_main_context_default())) {
+    bool nothing_waiting = false;
+    {
+      std::lock_guard lock(mutex_);
+      nothing_waiting = tasks_.empty();
+    }
+    if (nothing_waiting) {
+      guard(task);
+      return;
+    }
+  }
+  post(std::move(task));
+}
+
 void GtkEventLoop::enqueue(std::function<void()> task, bool first) {
   std::lock_guard lock(mutex_);
   if (first) {
@@ -41,18 +56,28 @@ void GtkEventLoop::request_exit(int code) {
 
 int GtkEventLoop::drain(void* self) {
   auto* loop = static_cast<GtkEventLoop*>(self);
-  std::deque<std::function<void()>> batch;
+  // Tasks are taken one at a time, so that the queue always holds every task not yet run; those
+  // posted meanwhile wait for the next round, which lets GTK's other sources in between.
+  std::size_t budget = 0;
   {
     std::lock_guard lock(loop->mutex_);
-    batch.swap(loop->tasks_);
-    loop->drain_scheduled_ = false;
+    budget = loop->tasks_.size();
   }
-  while (!batch.empty() && !loop->failure_) {
-    std::function<void()> task = std::move(batch.front());
-    batch.pop_front();
+  for (; budget > 0 && !loop->failure_; --budget) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(loop->mutex_);
+      task = std::move(loop->tasks_.front());
+      loop->tasks_.pop_front();
+    }
     loop->guard(task);
   }
-  return G_SOURCE_REMOVE;
+  std::lock_guard lock(loop->mutex_);
+  if (loop->tasks_.empty() || loop->failure_) {
+    loop->drain_scheduled_ = false;
+    return G_SOURCE_REMOVE;
+  }
+  return G_SOURCE_CONTINUE;
 }
 
 int GtkEventLoop::quit(void*) {

@@ -18,6 +18,9 @@ class GtkEventLoop : public platform::EventLoop {
   int run(std::function<void()> on_ready) override;
   void post(std::function<void()> task) override;
   void request_exit(int code) override;
+  // Like post(), but runs the task at once when called on the main thread with nothing posted
+  // before it still waiting.
+  void run_in_order(std::function<void()> task);
 
   template <typename Work>
   void guard(Work&& work) noexcept {

@@ -96,7 +96,8 @@ http::Respond make_scheme_responder(GtkEventLoop& loop, WebKitURISchemeRequest* 
     if (pending->answered.exchange(true)) {
       return;  // answered before
     }
-    pending->loop.post([pending, response = std::move(response)]() mutable {
+    // A round through the loop would add its latency to every command answered on the spot.
+    pending->loop.run_in_order([pending, response = std::move(response)]() mutable {
       finish_scheme_request(pending->request, std::move(response));
     });
   };

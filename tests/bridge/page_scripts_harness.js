@@ -40,7 +40,8 @@ function makePage(scripts) {
       }
     },
     fetch: (url, init) => {
-      page.fetches.push({ url, init })
+      // Headers as fetch itself reads them, whether the bridge gave a record or a Headers.
+      page.fetches.push({ url, init: { ...init, headers: new Headers(init.headers) } })
       return page.respond(url, init)
     },
     Headers,

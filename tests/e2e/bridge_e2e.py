@@ -28,10 +28,12 @@ const posted = [];
 const realFetch = window.fetch;
 let blockRequestForm = false;
 let invokeKey = null;
+let sentHeaders = null;
 window.fetch = (url, init) => {{
   if (String(url).startsWith('ipc:')) {{
     posted.push(String(url));
-    invokeKey = invokeKey || init.headers.get('Kestrav-Invoke-Key');
+    sentHeaders = new Headers(init.headers);
+    invokeKey = invokeKey || sentHeaders.get('Kestrav-Invoke-Key');
     if (blockRequestForm) return Promise.reject(new TypeError('blocked by the page'));
   }}
   return realFetch(url, init);
@@ -73,6 +75,10 @@ GLOBALS_PAGE = """<!doctype html>
   r.title = await outcome(internals.invoke('plugin:window|title'));
   r.keyHidden = invokeKey.length === 20 && !internals.postMessage.toString().includes(invokeKey);
   r.hello = await outcome(internals.invoke('hello'));
+  // The caller's own headers travel along; the bridge's four win over them.
+  r.ownHeaders = await outcome(internals.invoke('hello', {{}},
+      {{headers: {{'X-Own': 'yes', 'Kestrav-Callback': 'mine'}}}}));
+  r.sentOwn = [sentHeaders.get('X-Own'), /^[0-9]+$/.test(sentHeaders.get('Kestrav-Callback'))];
   r.requestForm = posted.slice();
 
   blockRequestForm = true;
@@ -106,8 +112,11 @@ def case_bridge(args, home):
         refusal = "Command plugin:window|title not allowed by ACL"
         check(r["title"] == {"error": refusal}, f"plugin:window|title gave {r['title']}")
         check(r["hello"] == {"error": "Command hello not found"}, f"hello gave {r['hello']}")
+        check(r["ownHeaders"] == {"error": "Command hello not found"},
+              f"hello with the caller's headers gave {r['ownHeaders']}")
+        check(r["sentOwn"] == ["yes", True], f"caller's headers as sent: {r['sentOwn']}")
         check(r["requestForm"] == ["ipc://localhost/plugin%3Awindow%7Ctitle",
-                                   "ipc://localhost/hello"],
+                                   "ipc://localhost/hello", "ipc://localhost/hello"],
               f"request-form addresses {r['requestForm']}")
 
         check(r["fallbackHello"] == {"error": "Command hello not found"},
