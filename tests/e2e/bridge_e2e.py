@@ -10,12 +10,11 @@ import argparse
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e import (REPORT_JS, Failed, Program, Server, Xvfb, check, client_size,  # noqa: E402
-                 close_window, expect_clean_exit, find_window, wait_for, window_exists)
+from e2e import (REPORT_JS, Program, Server, check, client_size, close_window,  # noqa: E402
+                 expect_clean_exit, find_window, run_case, wait_for, window_exists)
 
 NAME_REASON = "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."
 
@@ -230,17 +229,7 @@ def main():
     parser.add_argument("--host", required=True)
     parser.add_argument("--bridge-host", required=True)
     parser.add_argument("--close-tool", required=True)
-    args = parser.parse_args()
-    # The engine's helper processes may still be writing there for a moment after the program.
-    with tempfile.TemporaryDirectory(prefix="kestrav-e2e-", ignore_cleanup_errors=True) as home:
-        try:
-            with Xvfb():
-                CASES[args.case](args, home)
-        except Failed as failure:
-            print(f"FAILED {args.case}: {failure}", file=sys.stderr)
-            return 1
-    print(f"passed {args.case}")
-    return 0
+    return run_case(CASES, parser.parse_args())
 
 
 if __name__ == "__main__":

@@ -498,6 +498,20 @@ def case_assets(args, home):
         program.kill()
 
 
+def run_case(cases, args):
+    """Runs cases[args.case] on an X server of its own with a fresh home; the exit status."""
+    # The engine's helper processes may still be writing there for a moment after the program.
+    with tempfile.TemporaryDirectory(prefix="kestrav-e2e-", ignore_cleanup_errors=True) as home:
+        try:
+            with Xvfb():
+                cases[args.case](args, home)
+        except Failed as failure:
+            print(f"FAILED {args.case}: {failure}", file=sys.stderr)
+            return 1
+    print(f"passed {args.case}")
+    return 0
+
+
 CASES = {
     "window": case_window,
     "scaled": case_scaled,
@@ -517,17 +531,7 @@ def main():
     parser.add_argument("--close-tool", required=True)
     parser.add_argument("--assets-host", required=True)
     parser.add_argument("--hosted-url", required=True)
-    args = parser.parse_args()
-    # The engine's helper processes may still be writing there for a moment after the program.
-    with tempfile.TemporaryDirectory(prefix="kestrav-e2e-", ignore_cleanup_errors=True) as home:
-        try:
-            with Xvfb():
-                CASES[args.case](args, home)
-        except Failed as failure:
-            print(f"FAILED {args.case}: {failure}", file=sys.stderr)
-            return 1
-    print(f"passed {args.case}")
-    return 0
+    return run_case(CASES, parser.parse_args())
 
 
 if __name__ == "__main__":
