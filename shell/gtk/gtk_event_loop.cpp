@@ -9,9 +9,7 @@ namespace kestrav::gtk {
 int GtkEventLoop::run(std::function<void()> on_ready) {
   enqueue(std::move(on_ready), /*first=*/true);
   gtk_main();
-  if (failure_) {
-    std::rethrow_exception(std::exchange(failure_, nullptr));
-  }
+  rethrow_failure();
   return exit_code_.load();
 }
 
@@ -63,7 +61,7 @@ int GtkEventLoop::drain(void* self) {
     std::lock_guard lock(loop->mutex_);
     budget = loop->tasks_.size();
   }
-  for (; budget > 0 && !loop->failure_; --budget) {
+  for (; budget > 0 && !loop->failed(); --budget) {
     std::function<void()> task;
     {
       std::lock_guard lock(loop->mutex_);
@@ -73,7 +71,7 @@ int GtkEventLoop::drain(void* self) {
     loop->guard(task);
   }
   std::lock_guard lock(loop->mutex_);
-  if (loop->tasks_.empty() || loop->failure_) {
+  if (loop->tasks_.empty() || loop->failed()) {
     loop->drain_scheduled_ = false;
     return G_SOURCE_REMOVE;
   }
@@ -87,10 +85,7 @@ int GtkEventLoop::quit(void*) {
   return G_SOURCE_REMOVE;
 }
 
-void GtkEventLoop::fail(std::exception_ptr failure) noexcept {
-  if (!failure_) {
-    failure_ = std::move(failure);
-  }
+void GtkEventLoop::end_after_failure() noexcept {
   if (gtk_main_level() > 0) {
     gtk_main_quit();
   }

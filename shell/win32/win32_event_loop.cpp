@@ -46,7 +46,7 @@ int Win32EventLoop::run(std::function<void()> on_ready) {
     }
   }
   MSG message;
-  while (!failure_) {
+  while (!failed()) {
     BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == -1) {
       throw platform::Error("the message loop failed: " + os_error_text(GetLastError()));
@@ -57,16 +57,14 @@ int Win32EventLoop::run(std::function<void()> on_ready) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  if (failure_) {
-    std::rethrow_exception(std::exchange(failure_, nullptr));
-  }
+  rethrow_failure();
   return exit_code_.load();
 }
 
 void Win32EventLoop::pump_until(const std::function<bool()>& done) {
   MSG message;
   while (!done()) {
-    if (failure_) {
+    if (failed()) {
       throw platform::Error("a handler failed while waiting for the web view");
     }
     BOOL got = GetMessageW(&message, nullptr, 0, 0);
@@ -104,7 +102,7 @@ void Win32EventLoop::request_exit(int code) {
 void Win32EventLoop::run_posted_tasks() {
   // Until this returns no further wake-up is posted, so tasks posted meanwhile (also while a task
   // pumps messages, waiting for the engine) run after it: the queue keeps its order.
-  while (!failure_) {
+  while (!failed()) {
     std::function<void()> task;
     {
       std::lock_guard lock(mutex_);
@@ -119,10 +117,7 @@ void Win32EventLoop::run_posted_tasks() {
   }
 }
 
-void Win32EventLoop::fail(std::exception_ptr failure) noexcept {
-  if (!failure_) {
-    failure_ = std::move(failure);
-  }
+void Win32EventLoop::end_after_failure() noexcept {
   // Also ends any modal loop the failing handler ran in.
   PostQuitMessage(0);
 }

@@ -1,23 +1,21 @@
 #pragma once
 // The thread's Win32 message loop behind the shell's event loop. Posted work goes through a
 // message-only window, so it keeps flowing inside the system's modal loops (moving, sizing,
-// dialogs). Window procedures are called from system frames, which an exception must not
-// cross: their work runs through guard(), which holds the first failure, ends the loop and lets
-// run() rethrow it on the main thread.
+// dialogs). Window procedures run their work through guard().
 
 #include <windows.h>
 
 #include <atomic>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <mutex>
 
+#include "shell/handler_guard.h"
 #include "shell/platform.h"
 
 namespace kestrav::win32 {
 
-class Win32EventLoop : public platform::EventLoop {
+class Win32EventLoop : public platform::EventLoop, public platform::HandlerGuard {
  public:
   // On the main thread: the loop belongs to the thread that creates it.
   Win32EventLoop();
@@ -32,30 +30,10 @@ class Win32EventLoop : public platform::EventLoop {
   // message fails; the end request stays pending for the outer loop.
   void pump_until(const std::function<bool()>& done);
 
-  template <typename Work>
-  void guard(Work&& work) noexcept {
-    try {
-      work();
-    } catch (...) {
-      fail(std::current_exception());
-    }
-  }
-
-  // For window procedures: `fallback` is the answer when the work fails.
-  template <typename Result, typename Work>
-  Result guard(Result fallback, Work&& work) noexcept {
-    try {
-      return work();
-    } catch (...) {
-      fail(std::current_exception());
-      return fallback;
-    }
-  }
-
  private:
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   void run_posted_tasks();
-  void fail(std::exception_ptr failure) noexcept;
+  void end_after_failure() noexcept override;
 
   HWND message_window_ = nullptr;
   DWORD thread_id_ = 0;
@@ -63,7 +41,6 @@ class Win32EventLoop : public platform::EventLoop {
   std::deque<std::function<void()>> tasks_;
   bool wake_pending_ = false;
   std::atomic<int> exit_code_{0};
-  std::exception_ptr failure_;  // main thread only
 };
 
 }  // namespace kestrav::win32
