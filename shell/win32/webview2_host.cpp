@@ -211,7 +211,7 @@ void WebView2Host::create_environment(const platform::WebViewSetup& setup) {
   ComPtr<ICoreWebView2EnvironmentOptions> options =
       make_environment_options(setup.environment, language);
   // An undetermined folder is an empty text: the engine then picks its own location.
-  const std::wstring data_folder = setup.data_folder ? setup.data_folder->wstring() : L"";
+  const std::wstring data_folder = setup.data_folder ? widen(*setup.data_folder) : L"";
 
   auto completion = std::make_shared<Completion<ICoreWebView2Environment>>();
   auto handler = make_callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
