@@ -196,9 +196,8 @@ std::unique_ptr<platform::WebView> Application::create_web_view(const WindowConf
   if (!config.data_directory) {
     local_app_data = services.local_app_data_folder();
   }
-  setup.data_folder = platform::web_view_data_folder(config, local_app_data,
-                                                     context_.config->identifier,
-                                                     backend_->traits().path_separator);
+  setup.data_folder = platform::web_view_data_folder(
+      config, local_app_data, context_.config->identifier, backend_->traits().path_separator);
   setup.environment = platform::environment_options(
       config, platform::browser_arguments(config, /*autoplay_allowed=*/true));
   setup.settings = platform::web_view_settings(config);
