@@ -1,7 +1,7 @@
 #pragma once
 // The configuration record: compiled in, shared read-only behind a reference-counted handle.
+// Paths in it are UTF-8 text.
 
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,7 +29,7 @@ struct BrownfieldPattern {
 };
 // Page messages pass through a sandboxed frame served from this folder.
 struct IsolationPattern {
-  std::filesystem::path folder;
+  std::string folder;
   friend bool operator==(const IsolationPattern&, const IsolationPattern&) = default;
 };
 using Pattern = std::variant<BrownfieldPattern, IsolationPattern>;
@@ -53,7 +53,7 @@ struct SecurityConfig {
 
 struct TrayIconConfig {
   std::optional<std::string> id;
-  std::filesystem::path icon_path;
+  std::string icon_path;
   bool icon_as_template = false;
   bool menu_on_left_click = true;
   std::optional<std::string> title;
@@ -70,12 +70,12 @@ struct AppConfig {
 };
 
 // Where the front-end files come from at build time: a served URL, a folder, or a file list.
-using FrontendSource = std::variant<Url, std::filesystem::path, std::vector<std::filesystem::path>>;
+using FrontendSource = std::variant<Url, std::string, std::vector<std::string>>;
 
 struct BuildConfig {
   std::optional<FrontendSource> frontend_dist;
   std::optional<Url> dev_url;
-  std::vector<std::filesystem::path> extra_watch_folders;
+  std::vector<std::string> extra_watch_folders;
   bool remove_unused_commands = false;
   std::optional<std::string> before_dev_command;
   std::optional<std::string> before_build_command;
@@ -97,7 +97,7 @@ struct OfflineInstaller {
 };
 // The runtime ships in this folder, relative to the executable's folder.
 struct FixedRuntime {
-  std::filesystem::path path;
+  std::string path;
 };
 using WebviewInstallMode = std::variant<DownloadBootstrapper, EmbedBootstrapper, OfflineInstaller,
                                         FixedRuntime, SkipRuntimeInstall>;

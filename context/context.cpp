@@ -71,7 +71,7 @@ Context build_context(assets::EmbeddedAssets assets, const CompiledTexts& texts)
 
   config->app.security.csp = std::string(kContentSecurityPolicy);
   config->build.dev_url = parse_url(texts.hosted_url);
-  config->build.frontend_dist = std::filesystem::path(kFrontendFolder);
+  config->build.frontend_dist = std::string(kFrontendFolder);
 
   config->bundle.active = true;
   config->bundle.icon.assign(std::begin(kBundleIcons), std::end(kBundleIcons));

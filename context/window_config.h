@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
@@ -130,7 +129,7 @@ struct WindowConfig {
   bool javascript_disabled = false;
   bool allow_link_preview = true;
   bool disable_input_accessory_view = false;
-  std::optional<std::filesystem::path> data_directory;
+  std::optional<std::string> data_directory;
   std::optional<std::array<std::uint8_t, 16>> data_store_identifier;
   ScrollBarStyle scroll_bar_style = ScrollBarStyle::standard;
 };

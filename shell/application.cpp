@@ -112,7 +112,8 @@ Application::Application(std::unique_ptr<platform::Backend> backend, AppBuilder 
 
   platform::Services& services = backend_->services();
   // The runtime check below already looks in the fixed runtime's folder.
-  if (auto variable = fixed_runtime_variable(*context_.config, services.executable_folder())) {
+  if (auto variable = fixed_runtime_variable(*context_.config, services.executable_folder(),
+                                             traits.path_separator)) {
     services.set_environment_variable(variable->name, variable->value);
   }
   services.declare_dpi_awareness();
@@ -191,12 +192,12 @@ std::unique_ptr<platform::WebView> Application::create_web_view(const WindowConf
 
   platform::WebViewSetup setup;
   setup.label = config.label;
-  std::optional<std::filesystem::path> local_app_data;
+  std::optional<std::string> local_app_data;
   if (!config.data_directory) {
     local_app_data = services.local_app_data_folder();
   }
-  setup.data_folder =
-      platform::web_view_data_folder(config, local_app_data, context_.config->identifier);
+  setup.data_folder = platform::web_view_data_folder(
+      config, local_app_data, context_.config->identifier, backend_->traits().path_separator);
   setup.environment = platform::environment_options(
       config, platform::browser_arguments(config, /*autoplay_allowed=*/true));
   setup.settings = platform::web_view_settings(config);

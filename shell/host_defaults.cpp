@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/path_join.h"
+
 namespace kestrav::platform {
 namespace {
 
@@ -71,14 +73,15 @@ WebViewSettings web_view_settings(const WindowConfig& window) {
   return settings;
 }
 
-std::optional<std::filesystem::path> web_view_data_folder(
-    const WindowConfig& window, const std::optional<std::filesystem::path>& local_app_data,
-    std::string_view identifier) {
+std::optional<std::string> web_view_data_folder(const WindowConfig& window,
+                                                const std::optional<std::string>& local_app_data,
+                                                std::string_view identifier,
+                                                std::string_view path_separator) {
   if (window.data_directory) {
     return window.data_directory;
   }
   if (local_app_data) {
-    return *local_app_data / std::filesystem::path(identifier);
+    return join_path(*local_app_data, identifier, path_separator);
   }
   return std::nullopt;
 }

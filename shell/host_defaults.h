@@ -3,7 +3,6 @@
 // arguments, environment options and settings of a web view, its data folder, the host bridge
 // script and the missing-runtime dialog.
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,11 +73,12 @@ EnvironmentOptions environment_options(const WindowConfig& window, std::string b
 
 WebViewSettings web_view_settings(const WindowConfig& window);
 
-// The window's own folder, else the local application data folder joined with the identifier,
-// else undetermined.
-std::optional<std::filesystem::path> web_view_data_folder(
-    const WindowConfig& window, const std::optional<std::filesystem::path>& local_app_data,
-    std::string_view identifier);
+// The window's own folder, else the local application data folder joined with the identifier
+// by the platform's `path_separator`, else undetermined. Folders are UTF-8 text.
+std::optional<std::string> web_view_data_folder(const WindowConfig& window,
+                                                const std::optional<std::string>& local_app_data,
+                                                std::string_view identifier,
+                                                std::string_view path_separator);
 
 // The page's host-message bridge, for the backend that knows its engine's channel.
 using bridge::host_bridge_script;

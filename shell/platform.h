@@ -4,7 +4,6 @@
 // platform::Error; the shell turns them into its start-up failure report.
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -149,8 +148,8 @@ using PageLoadHandler = std::function<void(PageLoadStage, const std::string& url
 
 struct WebViewSetup {
   std::string label;
-  // Absent when undetermined: the engine then uses its own default location.
-  std::optional<std::filesystem::path> data_folder;
+  // UTF-8 text. Absent when undetermined: the engine then uses its own default location.
+  std::optional<std::string> data_folder;
   EnvironmentOptions environment;
   WebViewSettings settings;
   bool incognito = false;  // keep nothing on disk
@@ -188,11 +187,11 @@ class Services {
   virtual ~Services() = default;
   virtual void declare_dpi_awareness() = 0;
   virtual bool web_view_runtime_present() = 0;
-  virtual std::optional<std::filesystem::path> local_app_data_folder() = 0;
-  virtual std::filesystem::path executable_folder() = 0;
+  // Folders are UTF-8 text, whatever the system's own encoding of paths.
+  virtual std::optional<std::string> local_app_data_folder() = 0;
+  virtual std::string executable_folder() = 0;
   // For this process and the processes it starts, the web engine's among them.
-  virtual void set_environment_variable(const std::string& name,
-                                        const std::filesystem::path& value) = 0;
+  virtual void set_environment_variable(const std::string& name, const std::string& value) = 0;
   // Blocks until the user closes the dialog; it has one OK button.
   virtual void show_message_dialog(const MessageDialog& dialog) = 0;
 };

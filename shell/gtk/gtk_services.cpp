@@ -27,26 +27,31 @@ gboolean refuse_delete(GtkWidget*, GdkEvent*, gpointer) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> GtkServices::local_app_data_folder() {
+std::optional<std::string> GtkServices::local_app_data_folder() {
   // The XDG data folder, ~/.local/share unless the user moved it.
   const char* folder = g_get_user_data_dir();
   if (folder == nullptr || *folder == '\0') {
     return std::nullopt;
   }
-  return std::filesystem::path(folder);
+  return std::string(folder);
 }
 
-std::filesystem::path GtkServices::executable_folder() {
-  std::error_code error;
-  std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) {
-    throw platform::Error("cannot find the executable's folder: " + error.message());
+std::string GtkServices::executable_folder() {
+  GError* error = nullptr;
+  gchar* executable = g_file_read_link("/proc/self/exe", &error);
+  if (executable == nullptr) {
+    std::string message = error->message;
+    g_error_free(error);
+    throw platform::Error("cannot find the executable's folder: " + message);
   }
-  return executable.parent_path();
+  gchar* folder = g_path_get_dirname(executable);
+  std::string result = folder;
+  g_free(folder);
+  g_free(executable);
+  return result;
 }
 
-void GtkServices::set_environment_variable(const std::string& name,
-                                           const std::filesystem::path& value) {
+void GtkServices::set_environment_variable(const std::string& name, const std::string& value) {
   if (setenv(name.c_str(), value.c_str(), 1) != 0) {
     throw platform::Error("cannot set the environment variable " + name);
   }

@@ -16,8 +16,7 @@ struct GtkShellWebView::Scheme {
 
 namespace {
 
-WebKitWebsiteDataManager* data_manager(const std::optional<std::filesystem::path>& folder,
-                                       bool incognito) {
+WebKitWebsiteDataManager* data_manager(const std::optional<std::string>& folder, bool incognito) {
   if (incognito) {
     return webkit_website_data_manager_new_ephemeral();
   }

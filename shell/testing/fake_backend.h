@@ -53,10 +53,10 @@ class FakeEventLoop : public platform::EventLoop {
 class FakeServices : public platform::Services {
  public:
   bool runtime_present = true;
-  std::optional<std::filesystem::path> local_app_data = "/home/user/.local/share";
-  std::filesystem::path executable = "/opt/quorvel";
+  std::optional<std::string> local_app_data = "/home/user/.local/share";
+  std::string executable = "/opt/quorvel";
   // Variables the shell set, in order.
-  std::vector<std::pair<std::string, std::filesystem::path>> environment;
+  std::vector<std::pair<std::string, std::string>> environment;
 
   int dpi_declarations = 0;
   int runtime_checks = 0;
@@ -65,10 +65,9 @@ class FakeServices : public platform::Services {
 
   void declare_dpi_awareness() override { ++dpi_declarations; }
   bool web_view_runtime_present() override;
-  std::optional<std::filesystem::path> local_app_data_folder() override { return local_app_data; }
-  std::filesystem::path executable_folder() override { return executable; }
-  void set_environment_variable(const std::string& name,
-                                const std::filesystem::path& value) override {
+  std::optional<std::string> local_app_data_folder() override { return local_app_data; }
+  std::string executable_folder() override { return executable; }
+  void set_environment_variable(const std::string& name, const std::string& value) override {
     environment.emplace_back(name, value);
   }
   void show_message_dialog(const platform::MessageDialog& dialog) override;

@@ -58,6 +58,19 @@ void check(HRESULT result, const char* what) {
   }
 }
 
+// Registers `function` as the handler of the web view's event that `add` subscribes to; the
+// registration lasts as long as the web view.
+template <typename Handler, typename Function>
+void add_event_handler(ICoreWebView2* web_view,
+                       HRESULT (STDMETHODCALLTYPE ICoreWebView2::*add)(Handler*,
+                                                                       EventRegistrationToken*),
+                       const IID& handler_iid, Function&& function, const char* what) {
+  EventRegistrationToken token;
+  check((web_view->*add)(
+            make_callback<Handler>(handler_iid, std::forward<Function>(function)).get(), &token),
+        what);
+}
+
 // Takes a string the engine allocated.
 std::string take_text(LPWSTR text) {
   std::string result = text != nullptr ? narrow(text) : std::string();
@@ -211,7 +224,7 @@ void WebView2Host::create_environment(const platform::WebViewSetup& setup) {
   ComPtr<ICoreWebView2EnvironmentOptions> options =
       make_environment_options(setup.environment, language);
   // An undetermined folder is an empty text: the engine then picks its own location.
-  const std::wstring data_folder = setup.data_folder ? setup.data_folder->wstring() : L"";
+  const std::wstring data_folder = setup.data_folder ? widen(*setup.data_folder) : L"";
 
   auto completion = std::make_shared<Completion<ICoreWebView2Environment>>();
   auto handler = make_callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
@@ -290,61 +303,38 @@ void WebView2Host::apply_settings(const platform::WebViewSettings& wanted) {
 
 void WebView2Host::register_handlers() {
   constexpr char kWhat[] = "cannot register the web view's handlers";
-  EventRegistrationToken token;
+  // An event handler that gives the event's arguments to `action` on the host, inside the loop's
+  // guard, while the host lives.
+  auto on_host = [this](auto action) {
+    return [liveness = liveness_, action](ICoreWebView2*, auto* args) {
+      if (WebView2Host* host = liveness->host) {
+        host->loop_.guard([&] { action(*host, args); });
+      }
+      return S_OK;
+    };
+  };
 
   // No new-window handling of the shell's own: the request is handled and nothing opens.
-  check(web_view_->add_NewWindowRequested(
-            make_callback<ICoreWebView2NewWindowRequestedEventHandler>(
-                IID_ICoreWebView2NewWindowRequestedEventHandler,
-                [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-                  args->put_Handled(TRUE);
-                  return S_OK;
-                })
-                .get(),
-            &token),
-        kWhat);
-
+  add_event_handler(
+      web_view_.get(), &ICoreWebView2::add_NewWindowRequested,
+      IID_ICoreWebView2NewWindowRequestedEventHandler,
+      [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+        args->put_Handled(TRUE);
+        return S_OK;
+      },
+      kWhat);
   // window.close() from the page takes the web view away; its window stays.
-  check(web_view_->add_WindowCloseRequested(
-            make_callback<ICoreWebView2WindowCloseRequestedEventHandler>(
-                IID_ICoreWebView2WindowCloseRequestedEventHandler,
-                [liveness = liveness_](ICoreWebView2*, IUnknown*) {
-                  if (WebView2Host* host = liveness->host) {
-                    host->loop_.guard([&] { host->close_by_page(); });
-                  }
-                  return S_OK;
-                })
-                .get(),
-            &token),
-        kWhat);
-
-  check(web_view_->add_WebResourceRequested(
-            make_callback<ICoreWebView2WebResourceRequestedEventHandler>(
-                IID_ICoreWebView2WebResourceRequestedEventHandler,
-                [liveness = liveness_](ICoreWebView2*,
-                                       ICoreWebView2WebResourceRequestedEventArgs* args) {
-                  if (WebView2Host* host = liveness->host) {
-                    host->loop_.guard([&] { host->on_web_resource_requested(args); });
-                  }
-                  return S_OK;
-                })
-                .get(),
-            &token),
-        kWhat);
-
-  check(web_view_->add_WebMessageReceived(
-            make_callback<ICoreWebView2WebMessageReceivedEventHandler>(
-                IID_ICoreWebView2WebMessageReceivedEventHandler,
-                [liveness = liveness_](ICoreWebView2*,
-                                       ICoreWebView2WebMessageReceivedEventArgs* args) {
-                  if (WebView2Host* host = liveness->host) {
-                    host->loop_.guard([&] { host->on_web_message_received(args); });
-                  }
-                  return S_OK;
-                })
-                .get(),
-            &token),
-        kWhat);
+  add_event_handler(web_view_.get(), &ICoreWebView2::add_WindowCloseRequested,
+                    IID_ICoreWebView2WindowCloseRequestedEventHandler,
+                    on_host([](WebView2Host& host, IUnknown*) { host.close_by_page(); }), kWhat);
+  add_event_handler(
+      web_view_.get(), &ICoreWebView2::add_WebResourceRequested,
+      IID_ICoreWebView2WebResourceRequestedEventHandler,
+      on_host([](WebView2Host& host, auto* args) { host.on_web_resource_requested(args); }), kWhat);
+  add_event_handler(
+      web_view_.get(), &ICoreWebView2::add_WebMessageReceived,
+      IID_ICoreWebView2WebMessageReceivedEventHandler,
+      on_host([](WebView2Host& host, auto* args) { host.on_web_message_received(args); }), kWhat);
 }
 
 void WebView2Host::add_initialization_script(std::string script) {
@@ -409,25 +399,16 @@ void WebView2Host::set_page_load_handler(platform::PageLoadHandler handler) {
     }
     return S_OK;
   };
-  EventRegistrationToken token;
-  check(web_view_->add_ContentLoading(
-            make_callback<ICoreWebView2ContentLoadingEventHandler>(
-                IID_ICoreWebView2ContentLoadingEventHandler,
-                [report](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
-                  return report(platform::PageLoadStage::started);
-                })
-                .get(),
-            &token),
-        "cannot register the page-load handler");
-  check(web_view_->add_NavigationCompleted(
-            make_callback<ICoreWebView2NavigationCompletedEventHandler>(
-                IID_ICoreWebView2NavigationCompletedEventHandler,
-                [report](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
-                  return report(platform::PageLoadStage::finished);
-                })
-                .get(),
-            &token),
-        "cannot register the page-load handler");
+  add_event_handler(
+      web_view_.get(), &ICoreWebView2::add_ContentLoading,
+      IID_ICoreWebView2ContentLoadingEventHandler,
+      [report](ICoreWebView2*, auto*) { return report(platform::PageLoadStage::started); },
+      "cannot register the page-load handler");
+  add_event_handler(
+      web_view_.get(), &ICoreWebView2::add_NavigationCompleted,
+      IID_ICoreWebView2NavigationCompletedEventHandler,
+      [report](ICoreWebView2*, auto*) { return report(platform::PageLoadStage::finished); },
+      "cannot register the page-load handler");
 }
 
 void WebView2Host::navigate(const std::string& url) {

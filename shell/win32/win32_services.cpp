@@ -9,6 +9,7 @@
 #include <shlobj.h>
 
 #include "shell/win32/dpi_awareness.h"
+#include "shell/win32/path_rules.h"
 #include "shell/win32/wide_text.h"
 
 namespace kestrav::win32 {
@@ -48,18 +49,18 @@ bool Win32Services::web_view_runtime_present() {
   return SUCCEEDED(result) && version != nullptr;
 }
 
-std::optional<std::filesystem::path> Win32Services::local_app_data_folder() {
+std::optional<std::string> Win32Services::local_app_data_folder() {
   PWSTR folder = nullptr;
   const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder);
-  std::optional<std::filesystem::path> path;
+  std::optional<std::string> path;
   if (SUCCEEDED(result) && folder != nullptr) {
-    path = std::filesystem::path(folder);
+    path = narrow(folder);
   }
   CoTaskMemFree(folder);
   return path;
 }
 
-std::filesystem::path Win32Services::executable_folder() {
+std::string Win32Services::executable_folder() {
   std::wstring buffer(MAX_PATH, L'\0');
   while (true) {
     const DWORD length =
@@ -69,15 +70,14 @@ std::filesystem::path Win32Services::executable_folder() {
     }
     if (length < buffer.size()) {
       buffer.resize(length);
-      return std::filesystem::path(buffer).parent_path();
+      return std::string(parent_folder(narrow(buffer)));
     }
     buffer.resize(buffer.size() * 2);
   }
 }
 
-void Win32Services::set_environment_variable(const std::string& name,
-                                             const std::filesystem::path& value) {
-  if (!SetEnvironmentVariableW(widen(name).c_str(), value.c_str())) {
+void Win32Services::set_environment_variable(const std::string& name, const std::string& value) {
+  if (!SetEnvironmentVariableW(widen(name).c_str(), widen(value).c_str())) {
     throw platform::Error("cannot set " + name + ": " + os_error_text(GetLastError()));
   }
 }

@@ -84,7 +84,7 @@ TEST(BuildContext, KeepsBuildAndBundleValues) {
   const Context context = product_context();
   const Config& config = *context.config;
   ASSERT_TRUE(config.build.frontend_dist);
-  const auto* folder = std::get_if<std::filesystem::path>(&*config.build.frontend_dist);
+  const auto* folder = std::get_if<std::string>(&*config.build.frontend_dist);
   ASSERT_NE(folder, nullptr);
   EXPECT_EQ(*folder, "../kestrav-dist");
   ASSERT_TRUE(config.build.dev_url);

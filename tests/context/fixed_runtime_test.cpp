@@ -9,17 +9,17 @@ namespace {
 
 TEST(FixedRuntime, ThisBuildSetsNothing) {
   const Context context = build_context({});
-  EXPECT_FALSE(fixed_runtime_variable(*context.config, "/opt/quorvel"));
+  EXPECT_FALSE(fixed_runtime_variable(*context.config, "/opt/quorvel", "/"));
 }
 
 TEST(FixedRuntime, PointsTheLoaderAtTheFolderBesideTheExecutable) {
   const Context context = build_context({});
   Config config = *context.config;
   config.bundle.windows.webview_install_mode = FixedRuntime{"runtime/webview"};
-  const auto variable = fixed_runtime_variable(config, "/opt/quorvel");
+  const auto variable = fixed_runtime_variable(config, "/opt/quorvel", "/");
   ASSERT_TRUE(variable);
   EXPECT_EQ(variable->name, "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER");
-  EXPECT_EQ(variable->value, std::filesystem::path("/opt/quorvel/runtime/webview"));
+  EXPECT_EQ(variable->value, "/opt/quorvel/runtime/webview");
 }
 
 TEST(FixedRuntime, OtherInstallModesSetNothing) {
@@ -28,7 +28,7 @@ TEST(FixedRuntime, OtherInstallModesSetNothing) {
        {WebviewInstallMode{EmbedBootstrapper{}}, WebviewInstallMode{OfflineInstaller{}},
         WebviewInstallMode{SkipRuntimeInstall{}}}) {
     config.bundle.windows.webview_install_mode = mode;
-    EXPECT_FALSE(fixed_runtime_variable(config, "/opt/quorvel"));
+    EXPECT_FALSE(fixed_runtime_variable(config, "/opt/quorvel", "/"));
   }
 }
 

@@ -79,8 +79,7 @@ TEST_F(ApplicationTest, FixedRuntimeFolderIsSetBeforeTheRuntimeCheck) {
   start();
   ASSERT_EQ(backend->fake_services.environment.size(), 1u);
   EXPECT_EQ(backend->fake_services.environment[0].first, "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER");
-  EXPECT_EQ(backend->fake_services.environment[0].second,
-            std::filesystem::path("/opt/quorvel/runtime"));
+  EXPECT_EQ(backend->fake_services.environment[0].second, "/opt/quorvel/runtime");
   EXPECT_EQ(backend->fake_services.variables_at_runtime_check, 1u);
 }
 
@@ -108,8 +107,7 @@ TEST_F(ApplicationTest, MainWindowAndItsWebViewInTheStatedOrder) {
   ASSERT_NE(view, nullptr);
   const platform::WebViewSetup& setup = view->setup();
   EXPECT_EQ(setup.label, "main");
-  EXPECT_EQ(setup.data_folder,
-            std::filesystem::path("/home/user/.local/share/windows.quorvel.tech"));
+  EXPECT_EQ(setup.data_folder, "/home/user/.local/share/windows.quorvel.tech");
   EXPECT_EQ(setup.environment.additional_browser_arguments,
             "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
             "--autoplay-policy=no-user-gesture-required");
@@ -167,7 +165,7 @@ TEST_F(ApplicationTest, WebViewSetupFollowsTheWindow) {
   start(std::vector{own, plain}).create_configured_windows();
 
   const platform::WebViewSetup& own_setup = backend->web_view("own")->setup();
-  EXPECT_EQ(own_setup.data_folder, std::filesystem::path("/data/own"));
+  EXPECT_EQ(own_setup.data_folder, "/data/own");
   EXPECT_TRUE(own_setup.incognito);
   EXPECT_FALSE(own_setup.drag_drop_enabled);
   EXPECT_EQ(own_setup.environment.additional_browser_arguments, "--own");

@@ -131,16 +131,14 @@ TEST(WebViewSettings, BackgroundColourOnlyForTransparentOrColouredWindows) {
 
 TEST(WebViewDataFolder, OwnFolderElseLocalAppDataAndIdentifierElseUndetermined) {
   WindowConfig window = main_window();
-  const std::filesystem::path local = "/home/user/.local/share";
-  EXPECT_EQ(web_view_data_folder(window, local, "windows.quorvel.tech"),
-            std::filesystem::path("/home/user/.local/share/windows.quorvel.tech"));
-  EXPECT_EQ(web_view_data_folder(window, std::nullopt, "windows.quorvel.tech"), std::nullopt);
+  const std::string local = "/home/user/.local/share";
+  EXPECT_EQ(web_view_data_folder(window, local, "windows.quorvel.tech", "/"),
+            "/home/user/.local/share/windows.quorvel.tech");
+  EXPECT_EQ(web_view_data_folder(window, std::nullopt, "windows.quorvel.tech", "/"), std::nullopt);
 
   window.data_directory = "/data/own";
-  EXPECT_EQ(web_view_data_folder(window, local, "windows.quorvel.tech"),
-            std::filesystem::path("/data/own"));
-  EXPECT_EQ(web_view_data_folder(window, std::nullopt, "windows.quorvel.tech"),
-            std::filesystem::path("/data/own"));
+  EXPECT_EQ(web_view_data_folder(window, local, "windows.quorvel.tech", "/"), "/data/own");
+  EXPECT_EQ(web_view_data_folder(window, std::nullopt, "windows.quorvel.tech", "/"), "/data/own");
 }
 
 TEST(MissingRuntimeDialog, TextAndFields) {

@@ -63,12 +63,11 @@ class HostServices : public platform::Services {
   explicit HostServices(platform::Services& system) : system_(system) {}
   void declare_dpi_awareness() override { system_.declare_dpi_awareness(); }
   bool web_view_runtime_present() override { return true; }
-  std::optional<std::filesystem::path> local_app_data_folder() override {
+  std::optional<std::string> local_app_data_folder() override {
     return system_.local_app_data_folder();
   }
-  std::filesystem::path executable_folder() override { return system_.executable_folder(); }
-  void set_environment_variable(const std::string& name,
-                                const std::filesystem::path& value) override {
+  std::string executable_folder() override { return system_.executable_folder(); }
+  void set_environment_variable(const std::string& name, const std::string& value) override {
     system_.set_environment_variable(name, value);
   }
   void show_message_dialog(const platform::MessageDialog& dialog) override {
