@@ -449,8 +449,9 @@ void WebView2Host::on_web_resource_requested(ICoreWebView2WebResourceRequestedEv
   pending_.emplace(id,
                    PendingResponse{ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::adopt(args),
                                    std::move(deferral)});
+  // An answer made on the spot completes at once, without a round through the loop.
   http::Respond respond = [loop = &loop_, liveness = liveness_, id](http::Response response) {
-    loop->post([liveness, id, response = std::move(response)]() mutable {
+    loop->run_in_order([liveness, id, response = std::move(response)]() mutable {
       if (WebView2Host* host = liveness->host) {
         host->complete_response(id, std::move(response));
       }

@@ -90,6 +90,21 @@ void Win32EventLoop::post(std::function<void()> task) {
   }
 }
 
+void Win32EventLoop::run_in_order(std::function<void()> task) {
+  if (GetCurrentThreadId() == thread_id_) {
+    bool nothing_waiting = false;
+    {
+      std::lock_guard lock(mutex_);
+      nothing_waiting = tasks_.empty();
+    }
+    if (nothing_waiting) {
+      guard(task);
+      return;
+    }
+  }
+  post(std::move(task));
+}
+
 void Win32EventLoop::request_exit(int code) {
   exit_code_.store(code);
   if (GetCurrentThreadId() == thread_id_) {

@@ -24,6 +24,9 @@ class Win32EventLoop : public platform::EventLoop, public platform::HandlerGuard
   int run(std::function<void()> on_ready) override;
   void post(std::function<void()> task) override;
   void request_exit(int code) override;
+  // Like post(), but runs the task at once when called on the loop's thread with nothing posted
+  // before it still waiting.
+  void run_in_order(std::function<void()> task);
 
   // Runs the thread's messages (get, translate, dispatch) until `done` holds. Throws
   // platform::Error when the loop is asked to end meanwhile, a handler fails, or getting a
