@@ -181,25 +181,8 @@ WebView2Host::~WebView2Host() {
 
 void WebView2Host::release() {
   liveness_->host = nullptr;
-  if (drop_target_) {
-    drop_target_->detach();
-    drop_target_.reset();
-  }
-  pending_.clear();
-  web_view_.reset();
-  if (controller_) {
-    controller_->Close();
-    controller_.reset();
-  }
+  close_web_view();
   environment_.reset();
-  if (host_ != nullptr) {
-    if (window_.handle() != nullptr) {
-      window_.set_content(nullptr);
-    }
-    SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcW));
-    DestroyWindow(host_);
-    host_ = nullptr;
-  }
 }
 
 void WebView2Host::create_host_window() {
@@ -326,7 +309,7 @@ void WebView2Host::register_handlers() {
   // window.close() from the page takes the web view away; its window stays.
   add_event_handler(web_view_.get(), &ICoreWebView2::add_WindowCloseRequested,
                     IID_ICoreWebView2WindowCloseRequestedEventHandler,
-                    on_host([](WebView2Host& host, IUnknown*) { host.close_by_page(); }), kWhat);
+                    on_host([](WebView2Host& host, IUnknown*) { host.close_web_view(); }), kWhat);
   add_event_handler(
       web_view_.get(), &ICoreWebView2::add_WebResourceRequested,
       IID_ICoreWebView2WebResourceRequestedEventHandler,
@@ -502,7 +485,7 @@ void WebView2Host::on_web_message_received(ICoreWebView2WebMessageReceivedEventA
   host_message_handler_(std::move(message), take_text(source));
 }
 
-void WebView2Host::close_by_page() {
+void WebView2Host::close_web_view() {
   if (drop_target_) {
     drop_target_->detach();
     drop_target_.reset();
@@ -514,7 +497,9 @@ void WebView2Host::close_by_page() {
     controller_.reset();
   }
   if (host_ != nullptr) {
-    window_.set_content(nullptr);
+    if (window_.handle() != nullptr) {
+      window_.set_content(nullptr);
+    }
     SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcW));
     DestroyWindow(host_);
     host_ = nullptr;

@@ -55,7 +55,8 @@ class WebView2Host : public platform::WebView {
   void on_web_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
   void on_web_message_received(ICoreWebView2WebMessageReceivedEventArgs* args);
   void complete_response(std::uint64_t id, http::Response response);
-  void close_by_page();
+  // The engine's objects and the host child go; the window stays.
+  void close_web_view();
   std::string page_address() const;
 
   Win32Window& window_;
