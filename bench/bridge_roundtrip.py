@@ -103,7 +103,7 @@ def main():
     if not os.environ.get("DISPLAY"):
         if not shutil.which("xvfb-run"):
             sys.exit("no display and no xvfb-run")
-        command = ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24"] + command
+        command = ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -noreset"] + command
     with tempfile.TemporaryDirectory(prefix="kestrav-bench-") as home:
         env = dict(os.environ, NO_AT_BRIDGE="1", XDG_CACHE_HOME=os.path.join(home, "cache"),
                    XDG_DATA_HOME=os.path.join(home, "data"),

@@ -15,4 +15,4 @@ mkdir -p "$XDG_CACHE_HOME"
 if [[ -n "${DISPLAY:-}" ]]; then
   exec "$exe"
 fi
-exec xvfb-run -a -s "-screen 0 1920x1080x24" bash tools/headless-run.sh "$exe" "$PWD/build/linux"
+exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash tools/headless-run.sh "$exe" "$PWD/build/linux"

@@ -25,5 +25,5 @@ cmake --build --preset windows
 build_seconds=$((SECONDS - start))
 
 start=$SECONDS
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset windows
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --preset windows
 echo "Windows cross build: ${build_seconds} s; Wine checks: $((SECONDS - start)) s"

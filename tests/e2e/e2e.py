@@ -51,9 +51,12 @@ class Xvfb:
 
     def __enter__(self):
         read_end, write_end = os.pipe()
+        # Without -noreset the server resets when its last client leaves, and a program that
+        # connects meanwhile (while xdotool polls for its window) cannot open the display.
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten",
-             "tcp"], pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-noreset",
+             "-nolisten", "tcp"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         # Xvfb writes the number once it accepts clients.
         with os.fdopen(read_end) as numbers:
