@@ -10,11 +10,6 @@ namespace kestrav {
 
 namespace {
 
-constexpr std::string_view kProductName = "Quorvel";
-constexpr std::string_view kVersion = "0.1.0";
-constexpr std::string_view kAuthors = "Quorvel Team";
-constexpr std::string_view kDescription = "A native desktop app for Quorvel";
-constexpr std::string_view kPackageName = "quorvel";
 constexpr std::string_view kFrontendFolder = "../kestrav-dist";
 
 constexpr std::string_view kContentSecurityPolicy =
@@ -26,10 +21,6 @@ constexpr std::string_view kContentSecurityPolicy =
     "font-src 'self' data: https:; "
     "media-src 'self' https: blob:; "
     "frame-src 'self' https:";
-
-constexpr std::string_view kBundleIcons[] = {"icons/32x32.png", "icons/128x128.png",
-                                             "icons/128x128@2x.png", "icons/icon.icns",
-                                             "icons/icon.ico"};
 
 [[noreturn]] void unwrap_failed(const std::string& error) {
   throw ContextBuildError("called `Result::unwrap()` on an `Err` value: " + error);
@@ -54,7 +45,8 @@ SemVer parse_version(std::string_view text) {
 }  // namespace
 
 CompiledTexts this_build_texts() {
-  return {kProductName, kVersion, build_settings::kIdentifier, build_settings::kHostedUrl};
+  return {build_settings::kProductName, build_settings::kVersion, build_settings::kIdentifier,
+          build_settings::kHostedUrl};
 }
 
 Context build_context(assets::EmbeddedAssets assets) {
@@ -74,11 +66,13 @@ Context build_context(assets::EmbeddedAssets assets, const CompiledTexts& texts)
   config->build.frontend_dist = std::string(kFrontendFolder);
 
   config->bundle.active = true;
-  config->bundle.icon.assign(std::begin(kBundleIcons), std::end(kBundleIcons));
+  config->bundle.icon.assign(std::begin(build_settings::kBundleIcons),
+                             std::end(build_settings::kBundleIcons));
   config->bundle.windows.webview_install_mode = DownloadBootstrapper{.silent = true};
 
-  PackageInfo package_info{*config->product_name, parse_version(*config->version), kAuthors,
-                           kDescription, kPackageName};
+  PackageInfo package_info{*config->product_name, parse_version(*config->version),
+                           build_settings::kAuthors, build_settings::kDescription,
+                           build_settings::kPackageName};
 
   PermissionData permissions{core_manifests(), AccessTable{}};
 
