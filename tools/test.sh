@@ -3,7 +3,7 @@
 # the fuzz targets for a short bounded time, and the Windows checks.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-bash tools/install-deps.sh linux
+bash tools/install-deps.sh linux packaging
 
 cmake --preset linux >/dev/null
 cmake --build --preset linux

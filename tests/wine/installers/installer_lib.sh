@@ -1,0 +1,93 @@
+# Sourced by the installer checks: a copy of the checks' Wine prefix for each check, and readers
+# of what an install leaves behind. Needs KESTRAV_WINE_BASE (the checks' Wine root),
+# KESTRAV_QUORVEL_EXE, KESTRAV_IDENTIFIER and KESTRAV_VERSION.
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+wine_checks="$(dirname "$here")"
+
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+
+# A prefix of the check's own, copied from the fixture's, so nothing one check installs is seen
+# by another.
+fresh_prefix() {
+  local root="$1/wine"
+  rm -rf "$root"
+  mkdir -p "$root"
+  cp -a "$KESTRAV_WINE_BASE/home" "$KESTRAV_WINE_BASE/prefix" "$root/"
+  export KESTRAV_WINE_ROOT="$root"
+  source "$wine_checks/wine_env.sh"
+  local user
+  user="$(id -un)"
+  local_app_data="$WINEPREFIX/drive_c/users/$user/AppData/Local"
+  install_dir="$local_app_data/Programs/Quorvel"
+  shortcut="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quorvel.lnk"
+  data_folder="$local_app_data/$KESTRAV_IDENTIFIER"
+  uninstall_key="HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$KESTRAV_IDENTIFIER"
+}
+
+# Runs a Windows program off the network and waits until every process it started has ended.
+run_wine() {
+  unshare -n timeout --foreground 120 wine "$@"
+  local status=$?
+  wineserver -w
+  return $status
+}
+
+# The value of a registry value as `reg query` prints it, or nothing when it is absent.
+reg_value() {
+  wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+    awk -v name="$2" '$1 == name { sub(/^[ \t]*[^ \t]+[ \t]+[^ \t]+[ \t]+/, ""); print; exit }'
+}
+
+reg_key_exists() {
+  wine reg query "$1" >/dev/null 2>&1
+}
+
+expect_value() {
+  local actual
+  actual="$(reg_value "$1" "$2")"
+  [[ "$actual" == "$3" ]] || fail "$1 $2 is '$actual', expected '$3'"
+}
+
+# The WebView2 runtime's per-user "pv" value, which the setup program takes for an installed runtime.
+webview2_key='HKCU\Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}'
+pretend_webview2_installed() {
+  wine reg add "$webview2_key" /v pv /t REG_SZ /d 143.0.3650.58 /f >/dev/null ||
+    fail "cannot write the runtime's registry value"
+}
+
+# The user's web-view data, which no uninstall may touch.
+make_data_folder() {
+  mkdir -p "$data_folder/EBWebView"
+  echo "the user's profile" >"$data_folder/EBWebView/Local State"
+}
+
+expect_data_folder_kept() {
+  [[ "$(cat "$data_folder/EBWebView/Local State" 2>/dev/null)" == "the user's profile" ]] ||
+    fail "the web-view data folder $data_folder was touched"
+}
+
+expect_nothing_installed() {
+  [[ ! -e "$install_dir" ]] || fail "$install_dir remains: $(ls -A "$install_dir")"
+  [[ ! -e "$shortcut" ]] || fail "the Start-menu shortcut remains"
+  if reg_key_exists "$uninstall_key"; then
+    fail "the uninstall record remains"
+  fi
+}
+
+# The installed program on a machine without the runtime: the missing-runtime dialog, exit 101.
+expect_installed_program_runs() {
+  cmp -s "$install_dir/quorvel.exe" "$KESTRAV_QUORVEL_EXE" ||
+    fail "the installed quorvel.exe differs from the build's"
+  bash "$wine_checks/missing_runtime_test.sh" "$install_dir/quorvel.exe" "$1" ||
+    fail "the installed program did not end as expected"
+}
+
+seconds_since() {
+  echo "$(($(date +%s%N) / 1000000 - $1))" | awk '{ printf "%.1f", $1 / 1000 }'
+}
+now_ms() {
+  echo "$(($(date +%s%N) / 1000000))"
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The Windows Installer package under Wine: `msiexec /i ... /qn` of an older version, then of this
+# one, which replaces it (one product entry, this version); the files, the Start-menu shortcut and
+# the uninstall entry are there; the installed program starts and, Wine having no runtime, shows
+# the missing-runtime dialog and ends with 101; `msiexec /x ... /qn` leaves nothing of the product
+# behind and the user's web-view data untouched.
+# Usage: msi_test.sh MSI OLDER_MSI OUTPUT_FOLDER
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/installer_lib.sh"
+msi="$1" older="$2" out="$3"
+[[ -n "${DISPLAY:-}" ]] || fail "no display (run under xvfb-run)"
+fresh_prefix "$out"
+make_data_folder
+
+# Windows Installer keeps the uninstall entry under the product code, which changes with every
+# package; Wine writes per-user products' entries into the machine's hive. Prints the keys whose
+# DisplayName is the product's.
+product_entries() {
+  local hive
+  for hive in HKLM HKCU; do
+    wine reg query "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s 2>/dev/null |
+      tr -d '\r' | awk '/^HKEY_/ { key = $0 } $1 == "DisplayName" && $3 == "Quorvel" { print key }'
+  done
+}
+
+run_wine msiexec /i "$(winepath -w "$older")" /qn || fail "installing the older package failed: $?"
+start=$(now_ms)
+run_wine msiexec /i "$(winepath -w "$msi")" /qn || fail "installing the package failed: $?"
+echo "Silent install (upgrade from 0.0.9): $(seconds_since "$start") s"
+
+entries="$(product_entries)"
+[[ $(wc -l <<<"$entries") == 1 && -n "$entries" ]] || fail "product entries: '$entries'"
+expect_value "$entries" DisplayVersion "$KESTRAV_VERSION"
+expect_value "$entries" Publisher "Quorvel Team"
+expect_value "$entries" NoModify 0x1
+expect_value "$entries" NoRepair 0x1
+[[ "$(ls -A "$install_dir")" == "quorvel.exe" ]] ||
+  fail "unexpected files in $install_dir: $(ls -A "$install_dir")"
+[[ -f "$shortcut" ]] || fail "no Start-menu shortcut"
+
+expect_installed_program_runs "$out/run"
+
+start=$(now_ms)
+run_wine msiexec /x "$(winepath -w "$msi")" /qn || fail "removing the package failed: $?"
+echo "Silent uninstall: $(seconds_since "$start") s"
+[[ -z "$(product_entries)" ]] || fail "the product entry remains"
+if reg_key_exists 'HKCU\Software\Quorvel Team'; then
+  fail "the package's registry key remains"
+fi
+expect_nothing_installed
+expect_data_folder_kept
+echo "Windows Installer package: upgrade, install, run, uninstall as expected"
