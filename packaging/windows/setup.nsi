@@ -9,6 +9,8 @@ Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
+; A file that cannot be written (the program still running) is retried or cancels the setup.
+AllowSkipFiles off
 
 !include "${PRODUCT_NSH}"
 !include "LogicLib.nsh"
