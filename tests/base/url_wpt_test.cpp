@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -91,6 +92,14 @@ std::string compare(const nlohmann::json& expected, const Result<Url>& parsed) {
   return out.str();
 }
 
+// Internationalised hosts go through libidn2, whose IDNA2008 rules refuse the snowman that the
+// URL Standard's UTS #46 processing maps; its transitional mode would accept it but map ß to ss
+// and skip the bidi checks. These inputs are known to fail for that reason, and no others may.
+const std::set<std::string> kExpectedIdnaFailures = {
+    "ftp://%e2%98%83",
+    "https://%e2%98%83",
+};
+
 TEST(UrlWpt, AllAsciiHostCasesPass) {
   nlohmann::json data = load("urltestdata.json");
   int total = 0;
@@ -99,6 +108,7 @@ TEST(UrlWpt, AllAsciiHostCasesPass) {
   int idna_cases = 0;
   int idna_failed = 0;
   std::string idna_report;
+  std::set<std::string> idna_failures;
   for (const nlohmann::json& test : data) {
     if (!test.is_object()) {
       continue;
@@ -127,7 +137,13 @@ TEST(UrlWpt, AllAsciiHostCasesPass) {
       ++passed;
     } else if (idna) {
       ++idna_failed;
+      idna_failures.insert(input);
       idna_report += "input " + nlohmann::json(input).dump() + "\n" + mismatch;
+      if (!kExpectedIdnaFailures.contains(input)) {
+        ADD_FAILURE() << "unexpected internationalised-host failure, input "
+                      << nlohmann::json(input).dump() << "\n"
+                      << mismatch;
+      }
     } else {
       ++ascii_failed;
       ADD_FAILURE() << "input " << nlohmann::json(input).dump() << " base "
@@ -136,6 +152,8 @@ TEST(UrlWpt, AllAsciiHostCasesPass) {
     }
   }
   EXPECT_EQ(ascii_failed, 0);
+  // A listed failure that now passes means the list is stale.
+  EXPECT_EQ(idna_failures, kExpectedIdnaFailures);
   std::cout << "URL conformance: " << passed << "/" << total << " cases pass; " << ascii_failed
             << " failures among ASCII-host cases; " << idna_failed << " of " << idna_cases
             << " internationalised-host cases fail\n"
