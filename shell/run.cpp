@@ -1,6 +1,5 @@
 #include "shell/run.h"
 
-#include <cstdlib>
 #include <memory>
 #include <source_location>
 #include <string>
@@ -19,25 +18,22 @@ std::string location(std::source_location where = std::source_location::current(
 
 }  // namespace
 
-std::string run(AppBuilder builder, Context context) {
+Result<int> run(AppBuilder builder, Context context) {
   std::unique_ptr<Application> application;
   try {
     application = std::make_unique<Application>(platform::create_native_backend(),
                                                 std::move(builder), std::move(context));
   } catch (const std::exception& failure) {
-    return failure.what();
+    return Failure{failure.what()};
   }
 
-  int code = 0;
   try {
-    code = application->run();
+    return application->run();
   } catch (const std::exception& failure) {
     // Window creation at start-up, or any other handler the loop ran.
     report_failure("main", location(), failure.what());
-    std::exit(kFailureStatus);
+    return kFailureStatus;
   }
-  application.reset();
-  std::exit(code);
 }
 
 }  // namespace kestrav

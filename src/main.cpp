@@ -11,9 +11,6 @@ int main() {
       .build_context =
           [](kestrav::assets::EmbeddedAssets assets) { return kestrav::build_context(assets); },
       .run_on_new_thread = kestrav::run_on_new_thread,
-      .run = [](kestrav::AppBuilder builder,
-                kestrav::Context context) -> std::optional<std::string> {
-        return kestrav::run(std::move(builder), std::move(context));
-      },
+      .run = kestrav::run,
   });
 }

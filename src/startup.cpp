@@ -51,12 +51,13 @@ int start(const StartHooks& hooks) {
     std::_Exit(101);
   }
 
-  const std::optional<std::string> run_error = hooks.run(std::move(builder), std::move(*context));
-  if (run_error) {
-    report_failure("main", kRunLocation, "error while running kestrav application: " + *run_error);
+  const Result<int> status = hooks.run(std::move(builder), std::move(*context));
+  if (!status) {
+    report_failure("main", kRunLocation,
+                   "error while running kestrav application: " + status.error());
     return 101;
   }
-  return 0;
+  return *status;
 }
 
 }  // namespace kestrav

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "assets/embedded_assets.h"
+#include "base/result.h"
 #include "context/context.h"
 #include "shell/app_builder.h"
 
@@ -23,8 +24,8 @@ struct StartHooks {
   std::function<std::optional<std::string>(const std::string& name, std::size_t stack,
                                            const std::function<void()>& body)>
       run_on_new_thread;
-  // Returns the diagnostic text of an error, or nothing when it returns without error.
-  std::function<std::optional<std::string>(AppBuilder, Context)> run;
+  // Returns the exit status, or fails with the diagnostic text of an error.
+  std::function<Result<int>(AppBuilder, Context)> run;
 };
 
 // The program's start-up sequence; returns the exit status. A failed context build ends the

@@ -52,10 +52,10 @@ int main(int argc, char** argv) {
             return context;
           },
       .run_on_new_thread = kestrav::run_on_new_thread,
-      .run = [](kestrav::AppBuilder builder,
-                kestrav::Context context) -> std::optional<std::string> {
-        builder.set_command_handler(test_command);
-        return kestrav::run(std::move(builder), std::move(context));
-      },
+      .run =
+          [](kestrav::AppBuilder builder, kestrav::Context context) {
+            builder.set_command_handler(test_command);
+            return kestrav::run(std::move(builder), std::move(context));
+          },
   });
 }

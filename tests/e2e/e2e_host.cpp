@@ -36,9 +36,6 @@ int main(int argc, char** argv) {
             return context;
           },
       .run_on_new_thread = kestrav::run_on_new_thread,
-      .run = [](kestrav::AppBuilder builder,
-                kestrav::Context context) -> std::optional<std::string> {
-        return kestrav::run(std::move(builder), std::move(context));
-      },
+      .run = kestrav::run,
   });
 }

@@ -37,7 +37,7 @@ StartHooks working_hooks() {
       .assets = {},
       .build_context = [](assets::EmbeddedAssets assets) { return build_context(assets); },
       .run_on_new_thread = run_on_new_thread,
-      .run = [](AppBuilder, Context) -> std::optional<std::string> { return std::nullopt; },
+      .run = [](AppBuilder, Context) -> Result<int> { return 0; },
   };
 }
 
@@ -82,8 +82,8 @@ TEST_F(Startup, ThreadThatCannotBeCreatedIsReportedOnMain) {
 
 TEST_F(Startup, RunErrorIsReportedOnMain) {
   StartHooks hooks = working_hooks();
-  hooks.run = [](AppBuilder, Context) -> std::optional<std::string> {
-    return "failed to create the event loop";
+  hooks.run = [](AppBuilder, Context) -> Result<int> {
+    return Failure{"failed to create the event loop"};
   };
   EXPECT_EXIT(start_and_exit(hooks), ExitedWithCode(101),
               stderr_is("\nthread 'main' (ID) panicked at src\\main:7:6:\n"
@@ -94,6 +94,12 @@ TEST_F(Startup, RunErrorIsReportedOnMain) {
 
 TEST_F(Startup, RunThatReturnsWithoutErrorExitsZeroSilently) {
   EXPECT_EXIT(start_and_exit(working_hooks()), ExitedWithCode(0), ::testing::Eq(""));
+}
+
+TEST(StartupStatus, TheStatusRunReturnsIsTheProcesssExitStatus) {
+  StartHooks hooks = working_hooks();
+  hooks.run = [](AppBuilder, Context) -> Result<int> { return 7; };
+  EXPECT_EQ(start(hooks), 7);
 }
 
 TEST_F(Startup, ReportNamesTheFailingThreadsId) {
@@ -128,10 +134,10 @@ TEST(StartupThread, BuildsTheContextOnANamedThreadWith8MiBStack) {
   };
   std::string invoke_key;
   std::string window_label;
-  hooks.run = [&](AppBuilder builder, Context context) -> std::optional<std::string> {
+  hooks.run = [&](AppBuilder builder, Context context) -> Result<int> {
     invoke_key = builder.invoke_key();
     window_label = context.config->app.windows.at(0).label;
-    return std::nullopt;
+    return 0;
   };
   EXPECT_EQ(start(hooks), 0);
   EXPECT_NE(builder_thread, std::this_thread::get_id());
