@@ -4,6 +4,7 @@
 #include "assets/mime_type.h"
 #include "base/percent_decode.h"
 #include "base/random.h"
+#include "base/utf8.h"
 
 namespace kestrav::assets {
 

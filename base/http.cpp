@@ -2,14 +2,9 @@
 
 #include <algorithm>
 
-namespace kestrav::http {
+#include "base/ascii.h"
 
-bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
-  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-           return lower(static_cast<unsigned char>(x)) == lower(static_cast<unsigned char>(y));
-         });
-}
+namespace kestrav::http {
 
 bool is_visible_ascii(std::string_view value) {
   return std::all_of(value.begin(), value.end(),
@@ -22,7 +17,7 @@ void Headers::append(std::string name, std::string value) {
 
 void Headers::set(std::string_view name, std::string value) {
   for (auto& header : entries_) {
-    if (equals_ignore_ascii_case(header.name, name)) {
+    if (ascii::equals_ignoring_case(header.name, name)) {
       header.value = std::move(value);
       return;
     }
@@ -32,7 +27,7 @@ void Headers::set(std::string_view name, std::string value) {
 
 const std::string* Headers::find(std::string_view name) const {
   for (const auto& header : entries_) {
-    if (equals_ignore_ascii_case(header.name, name)) {
+    if (ascii::equals_ignoring_case(header.name, name)) {
       return &header.value;
     }
   }

@@ -56,8 +56,6 @@ struct Response {
 // drop it unanswered.
 using Respond = std::function<void(Response)>;
 
-bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
-
 // True when every byte is visible ASCII (0x20 to 0x7E) or a horizontal tab.
 bool is_visible_ascii(std::string_view value);
 

@@ -1,9 +1,11 @@
 #include "base/url_host.h"
 
+#include "base/ascii.h"
 #include "base/idna.h"
 #include "base/percent_decode.h"
 #include "base/url_ip.h"
 #include "base/url_percent_encode.h"
+#include "base/utf8.h"
 
 namespace kestrav::url {
 
@@ -47,28 +49,18 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
-std::string ascii_lowercase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return out;
-}
-
 Result<std::string> domain_to_ascii(std::string_view domain) {
   std::string result;
   // ASCII domains need no mapping beyond lower case, so they never depend on the platform's
   // IDNA support; labels that look like Punycode ("xn--") are kept as they are.
   if (is_ascii(domain)) {
-    result = ascii_lowercase(domain);
+    result = ascii::lowercase(domain);
   } else {
     std::optional<std::string> mapped = idna_to_ascii(domain);
     if (!mapped) {
       return Failure{"domain-to-ASCII"};
     }
-    result = ascii_lowercase(*mapped);
+    result = ascii::lowercase(*mapped);
   }
   if (result.empty()) {
     return Failure{"domain-to-ASCII"};

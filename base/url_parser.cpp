@@ -4,10 +4,12 @@
 
 #include <cstddef>
 
+#include "base/ascii.h"
 #include "base/percent_decode.h"
 #include "base/url.h"
 #include "base/url_percent_encode.h"
 #include "base/url_scheme.h"
+#include "base/utf8.h"
 
 namespace kestrav {
 
@@ -46,23 +48,6 @@ bool is_ascii_digit(int c) {
   return c >= '0' && c <= '9';
 }
 
-char ascii_lower(int c) {
-  return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-}
-
-bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(static_cast<unsigned char>(a[i])) !=
-        ascii_lower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool is_windows_drive_letter(std::string_view text) {
   return text.size() == 2 && is_ascii_alpha(static_cast<unsigned char>(text[0])) &&
          (text[1] == ':' || text[1] == '|');
@@ -80,12 +65,12 @@ bool starts_with_windows_drive_letter(std::string_view text) {
 }
 
 bool is_single_dot_segment(std::string_view text) {
-  return text == "." || equals_ignore_ascii_case(text, "%2e");
+  return text == "." || ascii::equals_ignoring_case(text, "%2e");
 }
 
 bool is_double_dot_segment(std::string_view text) {
-  return text == ".." || equals_ignore_ascii_case(text, ".%2e") ||
-         equals_ignore_ascii_case(text, "%2e.") || equals_ignore_ascii_case(text, "%2e%2e");
+  return text == ".." || ascii::equals_ignoring_case(text, ".%2e") ||
+         ascii::equals_ignoring_case(text, "%2e.") || ascii::equals_ignoring_case(text, "%2e%2e");
 }
 
 // Strips leading and trailing C0 controls and spaces, then every tab and newline.
@@ -252,7 +237,7 @@ class UrlParser {
 
   std::optional<Failure> scheme_start() {
     if (is_ascii_alpha(c())) {
-      buffer_ += ascii_lower(c());
+      buffer_ += ascii::to_lower(static_cast<char>(c()));
       state_ = State::kScheme;
     } else {
       state_ = State::kNoScheme;
@@ -264,7 +249,7 @@ class UrlParser {
   std::optional<Failure> scheme() {
     int ch = c();
     if (is_ascii_alpha(ch) || is_ascii_digit(ch) || ch == '+' || ch == '-' || ch == '.') {
-      buffer_ += ascii_lower(ch);
+      buffer_ += ascii::to_lower(static_cast<char>(ch));
       return std::nullopt;
     }
     if (ch != ':') {

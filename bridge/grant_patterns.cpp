@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "base/ascii.h"
+
 namespace kestrav::bridge {
 
 namespace {
@@ -34,13 +36,6 @@ bool wildcard_match(std::string_view pattern, std::string_view text, bool any_on
   return p == pattern.size();
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-  return out;
-}
-
 struct UrlPattern {
   std::string protocol;
   std::string hostname;
@@ -57,13 +52,13 @@ std::optional<UrlPattern> parse_url_pattern(std::string_view text) {
     return std::nullopt;
   }
   UrlPattern pattern;
-  pattern.protocol = lower(text.substr(0, scheme_end));
+  pattern.protocol = ascii::lowercase(text.substr(0, scheme_end));
   std::string_view rest = text.substr(scheme_end + 3);
   auto path_start = std::min(rest.find('/'), rest.size());
   std::string_view authority = rest.substr(0, path_start);
   pattern.pathname = path_start == rest.size() ? "*" : std::string(rest.substr(path_start));
   auto colon = authority.find(':');
-  pattern.hostname = lower(authority.substr(0, colon));
+  pattern.hostname = ascii::lowercase(authority.substr(0, colon));
   if (colon != std::string_view::npos) {
     pattern.port = authority.substr(colon + 1);
   }

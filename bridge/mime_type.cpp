@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
+
 namespace kestrav::bridge {
 
 namespace {
@@ -32,13 +34,6 @@ std::string_view trim(std::string_view text) {
     text.remove_prefix(1);
   }
   return trim_end(text);
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-  return out;
 }
 
 // Reads up to (not including) the first of `stops`, advancing `rest` past what it read.
@@ -90,13 +85,13 @@ std::optional<MimeType> parse_mime_type(std::string_view text) {
   if (!is_http_token(subtype)) {
     return std::nullopt;
   }
-  MimeType mime{lower(type), lower(subtype), {}};
+  MimeType mime{ascii::lowercase(type), ascii::lowercase(subtype), {}};
   while (!rest.empty()) {
     rest.remove_prefix(1);  // the ';'
     while (!rest.empty() && is_http_whitespace(rest.front())) {
       rest.remove_prefix(1);
     }
-    std::string name = lower(collect_until(rest, ";="));
+    std::string name = ascii::lowercase(collect_until(rest, ";="));
     if (!rest.empty()) {
       if (rest.front() == ';') {
         continue;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/percent_decode.h"
+#include "base/utf8.h"
 #include "bridge/decimal.h"
 #include "bridge/json_text.h"
 #include "bridge/mime_type.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
 #include "bridge/events/alphanumeric_ranges.h"
-#include "bridge/events/utf8.h"
 
 namespace kestrav::bridge {
 

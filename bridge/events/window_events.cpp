@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "bridge/events/utf8.h"
+#include "base/utf8.h"
 #include "bridge/events/window_event_names.h"
 
 namespace kestrav::bridge {

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "base/ascii.h"
+
 namespace kestrav::bridge {
 namespace {
 
@@ -38,7 +40,7 @@ http::Request with_changes(const std::vector<HeaderChange>& changes, std::string
   for (const auto& header : request.headers) {
     bool removed = false;
     for (const auto& change : changes) {
-      removed |= !change.value && http::equals_ignore_ascii_case(change.name, header.name);
+      removed |= !change.value && ascii::equals_ignoring_case(change.name, header.name);
     }
     if (!removed) {
       headers.append(header.name, header.value);
