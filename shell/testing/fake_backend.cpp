@@ -9,9 +9,11 @@ namespace kestrav::testing {
 // ---------------------------------------------------------------------------------------------
 // FakeEventLoop
 
+FakeEventLoop::FakeEventLoop() : main_thread_(std::this_thread::get_id()) {}
+
 int FakeEventLoop::run(std::function<void()> on_ready) {
   if (on_ready) {
-    on_ready();
+    post_first(std::move(on_ready));
   }
   bool finished = run_until([this] { return exit_code().has_value(); });
   if (!finished) {
@@ -20,62 +22,60 @@ int FakeEventLoop::run(std::function<void()> on_ready) {
   return *exit_code();
 }
 
-void FakeEventLoop::post(std::function<void()> task) {
-  {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-  }
-  posted_.notify_all();
-}
-
 void FakeEventLoop::request_exit(int code) {
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(exit_mutex_);
     exit_code_ = code;
   }
+  wake();
+}
+
+void FakeEventLoop::request_round() {
+  // The queue holds its lock here, which the waiter holds while it checks for tasks.
   posted_.notify_all();
 }
 
-std::optional<std::function<void()>> FakeEventLoop::take_task() {
-  std::lock_guard lock(mutex_);
-  if (tasks_.empty()) {
-    return std::nullopt;
-  }
-  auto task = std::move(tasks_.front());
-  tasks_.pop_front();
-  return task;
+void FakeEventLoop::wake() {
+  { std::lock_guard lock(queue_mutex()); }
+  posted_.notify_all();
+}
+
+bool FakeEventLoop::on_main_thread() const {
+  return std::this_thread::get_id() == main_thread_;
+}
+
+void FakeEventLoop::end_after_failure() noexcept {
+  wake();
 }
 
 void FakeEventLoop::run_pending() {
-  while (auto task = take_task()) {
-    (*task)();
+  while (run_round()) {
   }
+  rethrow_failure();
 }
 
 bool FakeEventLoop::run_until(const std::function<bool()>& done) {
   for (;;) {
-    // One task at a time, so that the condition is checked between tasks as a real loop would
-    // stop after the handler that asked it to.
-    while (!done()) {
-      auto task = take_task();
-      if (!task) {
-        break;
-      }
-      (*task)();
-    }
+    // The condition is checked between tasks, as a real loop stops after the handler that asked
+    // it to.
+    bool more = !done() && run_round(done);
+    rethrow_failure();
     if (done()) {
       return true;
     }
-    std::unique_lock lock(mutex_);
+    if (more) {
+      continue;
+    }
+    std::unique_lock lock(queue_mutex());
     if (!posted_.wait_for(lock, idle_timeout,
-                          [this] { return !tasks_.empty() || exit_code_.has_value(); })) {
+                          [this] { return tasks_waiting_locked() || exit_code().has_value(); })) {
       return false;
     }
   }
 }
 
 std::optional<int> FakeEventLoop::exit_code() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(exit_mutex_);
   return exit_code_;
 }
 

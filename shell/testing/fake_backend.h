@@ -15,38 +15,46 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell/platform.h"
+#include "shell/posted_tasks.h"
 
 namespace kestrav::testing {
 
 using namespace std::chrono_literals;
 
-class FakeEventLoop : public platform::EventLoop {
+class FakeEventLoop : public platform::PostedTaskLoop {
  public:
   // How long run() and the waiting helpers wait for a post before giving up.
   std::chrono::milliseconds idle_timeout = 5s;
 
+  // The thread that makes the loop plays the main thread.
+  FakeEventLoop();
+
   // Calls on_ready, then runs tasks as they arrive until an exit is requested. Throws
   // std::runtime_error if the loop sits idle for idle_timeout without being asked to exit.
   int run(std::function<void()> on_ready) override;
-  void post(std::function<void()> task) override;
   void request_exit(int code) override;
 
   // Runs every task posted so far (and those they post), without waiting for more.
   void run_pending();
-  // Pumps tasks until `done` holds; false after idle_timeout without it.
+  // Pumps tasks until `done` holds; false after idle_timeout without it. A task's failure is
+  // rethrown.
   bool run_until(const std::function<bool()>& done);
 
   std::optional<int> exit_code() const;
 
  private:
-  std::optional<std::function<void()>> take_task();
+  void request_round() override;
+  bool on_main_thread() const override;
+  void end_after_failure() noexcept override;
+  void wake();
 
-  mutable std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> tasks_;
+  std::thread::id main_thread_;
+  std::condition_variable posted_;  // with the queue's lock
+  mutable std::mutex exit_mutex_;
   std::optional<int> exit_code_;
 };
 

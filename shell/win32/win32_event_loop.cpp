@@ -37,14 +37,7 @@ Win32EventLoop::~Win32EventLoop() {
 }
 
 int Win32EventLoop::run(std::function<void()> on_ready) {
-  {
-    std::lock_guard lock(mutex_);
-    tasks_.push_front(std::move(on_ready));
-    if (!wake_pending_) {
-      wake_pending_ = true;
-      PostMessageW(message_window_, kRunTasksMessage, 0, 0);
-    }
-  }
+  post_first(std::move(on_ready));
   MSG message;
   while (!failed()) {
     BOOL got = GetMessageW(&message, nullptr, 0, 0);
@@ -81,28 +74,12 @@ void Win32EventLoop::pump_until(const std::function<bool()>& done) {
   }
 }
 
-void Win32EventLoop::post(std::function<void()> task) {
-  std::lock_guard lock(mutex_);
-  tasks_.push_back(std::move(task));
-  if (!wake_pending_) {
-    wake_pending_ = true;
-    PostMessageW(message_window_, kRunTasksMessage, 0, 0);
-  }
+void Win32EventLoop::request_round() {
+  PostMessageW(message_window_, kRunTasksMessage, 0, 0);
 }
 
-void Win32EventLoop::run_in_order(std::function<void()> task) {
-  if (GetCurrentThreadId() == thread_id_) {
-    bool nothing_waiting = false;
-    {
-      std::lock_guard lock(mutex_);
-      nothing_waiting = tasks_.empty();
-    }
-    if (nothing_waiting) {
-      guard(task);
-      return;
-    }
-  }
-  post(std::move(task));
+bool Win32EventLoop::on_main_thread() const {
+  return GetCurrentThreadId() == thread_id_;
 }
 
 void Win32EventLoop::request_exit(int code) {
@@ -111,24 +88,6 @@ void Win32EventLoop::request_exit(int code) {
     PostQuitMessage(code);
   } else {
     PostMessageW(message_window_, kExitMessage, 0, 0);
-  }
-}
-
-void Win32EventLoop::run_posted_tasks() {
-  // Until this returns no further wake-up is posted, so tasks posted meanwhile (also while a task
-  // pumps messages, waiting for the engine) run after it: the queue keeps its order.
-  while (!failed()) {
-    std::function<void()> task;
-    {
-      std::lock_guard lock(mutex_);
-      if (tasks_.empty()) {
-        wake_pending_ = false;
-        return;
-      }
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
-    guard(task);
   }
 }
 
@@ -146,7 +105,10 @@ LRESULT CALLBACK Win32EventLoop::window_procedure(HWND window, UINT message, WPA
   auto* loop = reinterpret_cast<Win32EventLoop*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (loop != nullptr) {
     if (message == kRunTasksMessage) {
-      loop->run_posted_tasks();
+      // Tasks left after the round get a message of their own, behind what is queued now.
+      if (loop->run_round()) {
+        loop->request_round();
+      }
       return 0;
     }
     if (message == kExitMessage) {

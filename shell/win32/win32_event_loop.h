@@ -1,32 +1,25 @@
 #pragma once
-// The thread's Win32 message loop behind the shell's event loop. Posted work goes through a
-// message-only window, so it keeps flowing inside the system's modal loops (moving, sizing,
-// dialogs). Window procedures run their work through guard().
+// The thread's Win32 message loop behind the shell's event loop. A round of posted tasks runs on
+// a message to a message-only window, so posted work keeps flowing inside the system's modal
+// loops (moving, sizing, dialogs). Window procedures run their work through guard().
 
 #include <windows.h>
 
 #include <atomic>
-#include <deque>
 #include <functional>
-#include <mutex>
 
-#include "shell/handler_guard.h"
-#include "shell/platform.h"
+#include "shell/posted_tasks.h"
 
 namespace kestrav::win32 {
 
-class Win32EventLoop : public platform::EventLoop, public platform::HandlerGuard {
+class Win32EventLoop : public platform::PostedTaskLoop {
  public:
   // On the main thread: the loop belongs to the thread that creates it.
   Win32EventLoop();
   ~Win32EventLoop() override;
 
   int run(std::function<void()> on_ready) override;
-  void post(std::function<void()> task) override;
   void request_exit(int code) override;
-  // Like post(), but runs the task at once when called on the loop's thread with nothing posted
-  // before it still waiting.
-  void run_in_order(std::function<void()> task);
 
   // Runs the thread's messages (get, translate, dispatch) until `done` holds. Throws
   // platform::Error when the loop is asked to end meanwhile, a handler fails, or getting a
@@ -35,14 +28,12 @@ class Win32EventLoop : public platform::EventLoop, public platform::HandlerGuard
 
  private:
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  void run_posted_tasks();
+  void request_round() override;
+  bool on_main_thread() const override;
   void end_after_failure() noexcept override;
 
   HWND message_window_ = nullptr;
   DWORD thread_id_ = 0;
-  std::mutex mutex_;
-  std::deque<std::function<void()>> tasks_;
-  bool wake_pending_ = false;
   std::atomic<int> exit_code_{0};
 };
 

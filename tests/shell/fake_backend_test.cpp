@@ -7,6 +7,8 @@
 
 #include <thread>
 
+#include "tests/shell/loop_order_scenario.h"
+
 namespace kestrav::testing {
 namespace {
 
@@ -128,6 +130,26 @@ TEST(FakeEventLoop, PostsFromOtherThreadsWakeTheLoop) {
       loop.run([&] { worker = std::thread([&] { loop.post([&] { loop.request_exit(7); }); }); });
   worker.join();
   EXPECT_EQ(code, 7);
+}
+
+// The fake shares the native loops' task queue, so the tests on it see the same ordering.
+TEST(FakeEventLoop, KeepsTheNativeLoopsOrderingPromises) {
+  FakeEventLoop loop;
+  const LoopOrderOutcome outcome = run_loop_order_scenario(loop);
+  EXPECT_EQ(outcome.exit_code, 7);
+  EXPECT_EQ(outcome.log, kLoopOrder);
+  EXPECT_TRUE(outcome.worker_task_on_loop_thread);
+}
+
+TEST(FakeEventLoop, AFailingTaskEndsTheLoopAndIsRethrown) {
+  FakeEventLoop loop;
+  bool ran_after_failure = false;
+  EXPECT_THROW(loop.run([&] {
+    loop.post([] { throw std::runtime_error("handler failed"); });
+    loop.post([&] { ran_after_failure = true; });
+  }),
+               std::runtime_error);
+  EXPECT_FALSE(ran_after_failure);
 }
 
 }  // namespace
