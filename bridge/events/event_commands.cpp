@@ -12,61 +12,55 @@ namespace kestrav::bridge {
 
 namespace {
 
-template <typename T>
-ArgumentRead<T> fail(std::string text) {
-  return ArgumentRead<T>::failure(std::move(text));
-}
-
-ArgumentRead<std::string> read_event_name(const Arguments& args) {
+Result<std::string> read_event_name(const Arguments& args) {
   constexpr std::string_view key = "event";
   auto value = args.required(key);
   if (!value.ok()) {
-    return fail<std::string>(value.error());
+    return Failure{value.error()};
   }
-  const nlohmann::json& name = *value.get();
+  const nlohmann::json& name = **value;
   if (!name.is_string()) {
-    return fail<std::string>(
-        args.invalid(key, std::string("expected a string, got ") + name.type_name()));
+    return Failure{args.invalid(key, std::string("expected a string, got ") + name.type_name())};
   }
   if (!is_valid_event_name(name.get_ref<const std::string&>())) {
-    return fail<std::string>(args.invalid(key, kEventNameReason));
+    return Failure{args.invalid(key, kEventNameReason)};
   }
-  return ArgumentRead<std::string>::value(name.get<std::string>());
+  return name.get<std::string>();
 }
 
-ArgumentRead<EventTarget> read_target(const Arguments& args) {
+Result<EventTarget> read_target(const Arguments& args) {
   constexpr std::string_view key = "target";
   auto value = args.required(key);
   if (!value.ok()) {
-    return fail<EventTarget>(value.error());
+    return Failure{value.error()};
   }
   std::string reason;
-  auto target = event_target_from_json(*value.get(), reason);
+  auto target = event_target_from_json(**value, reason);
   if (!target) {
-    return fail<EventTarget>(args.invalid(key, reason));
+    return Failure{args.invalid(key, reason)};
   }
-  return ArgumentRead<EventTarget>::value(std::move(*target));
+  return std::move(*target);
 }
 
-ArgumentRead<std::uint32_t> read_u32(const Arguments& args, std::string_view key) {
+Result<std::uint32_t> read_u32(const Arguments& args, std::string_view key) {
   auto value = args.required(key);
   if (!value.ok()) {
-    return fail<std::uint32_t>(value.error());
+    return Failure{value.error()};
   }
-  const nlohmann::json& number = *value.get();
+  const nlohmann::json& number = **value;
   if (!number.is_number_unsigned() ||
       number.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
-    return fail<std::uint32_t>(args.invalid(
+    return Failure{args.invalid(
         key, "expected an unsigned 32-bit integer, got " +
-                 number.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+                 number.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))};
   }
-  return ArgumentRead<std::uint32_t>::value(number.get<std::uint32_t>());
+  return number.get<std::uint32_t>();
 }
 
 // The payload, null when absent. Read after the event name, which already refused a bytes body.
 nlohmann::json read_payload(const Arguments& args) {
   auto value = args.optional("payload");
-  return value.ok() && value.get() != nullptr ? *value.get() : nlohmann::json(nullptr);
+  return value.ok() && *value != nullptr ? **value : nlohmann::json(nullptr);
 }
 
 constexpr std::string_view kNull = "null";
@@ -84,8 +78,7 @@ void listen(EventChannel& channel, Invocation& call, const Arguments& args) {
   if (!handler.ok()) {
     return call.responder.respond(InvokeResult::error(handler.error()));
   }
-  const std::uint32_t id =
-      channel.listen(call.webview->label(), event.get(), target.get(), handler.get());
+  const std::uint32_t id = channel.listen(call.webview->label(), *event, *target, *handler);
   call.responder.respond(InvokeResult::json(std::to_string(id)));
 }
 
@@ -98,7 +91,7 @@ void unlisten(EventChannel& channel, Invocation& call, const Arguments& args) {
   if (!id.ok()) {
     return call.responder.respond(InvokeResult::error(id.error()));
   }
-  channel.unlisten(event.get(), id.get());
+  channel.unlisten(*event, *id);
   call.responder.respond(InvokeResult::json(std::string(kNull)));
 }
 
@@ -109,7 +102,7 @@ void emit(EventChannel& channel, Invocation& call, const Arguments& args, bool w
     if (!read.ok()) {
       return call.responder.respond(InvokeResult::error(read.error()));
     }
-    target = read.get();
+    target = *read;
   }
   auto event = read_event_name(args);
   if (!event.ok()) {
@@ -118,9 +111,9 @@ void emit(EventChannel& channel, Invocation& call, const Arguments& args, bool w
   const nlohmann::json payload = read_payload(args);
   try {
     if (target) {
-      channel.emit_to(*target, event.get(), payload);
+      channel.emit_to(*target, *event, payload);
     } else {
-      channel.emit(event.get(), payload);
+      channel.emit(*event, payload);
     }
   } catch (const std::exception& failure) {
     return call.responder.respond(InvokeResult::error(failure.what()));

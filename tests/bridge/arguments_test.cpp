@@ -10,11 +10,11 @@ TEST(Arguments, RequiredAndOptionalValues) {
   Arguments args("listen", body);
   auto event = args.required("event");
   ASSERT_TRUE(event.ok());
-  EXPECT_EQ(*event.get(), "x");
+  EXPECT_EQ(**event, "x");
   EXPECT_EQ(args.required("handler").error(), "command listen missing required key handler");
   ASSERT_TRUE(args.optional("target").ok());
-  EXPECT_EQ(args.optional("target").get(), nullptr);
-  EXPECT_EQ(args.optional("absent").get(), nullptr);
+  EXPECT_EQ(*args.optional("target"), nullptr);
+  EXPECT_EQ(*args.optional("absent"), nullptr);
 
   InvokeBody not_an_object = nlohmann::json::array();
   EXPECT_EQ(Arguments("emit", not_an_object).required("event").error(),
@@ -58,7 +58,7 @@ TEST(Arguments, ChannelValues) {
     auto read = Arguments("listen", body).channel("handler");
     if (c.failure.empty()) {
       ASSERT_TRUE(read.ok()) << c.value;
-      EXPECT_EQ(read.get(), c.id);
+      EXPECT_EQ(*read, c.id);
     } else {
       ASSERT_FALSE(read.ok()) << c.value;
       EXPECT_EQ(read.error(), c.failure);
