@@ -9,7 +9,7 @@ namespace kestrav::bridge {
 
 namespace {
 namespace names = window_events;
-using Made = std::variant<BuiltInEvent, std::string>;
+using Made = Result<BuiltInEvent>;
 
 template <typename... F>
 struct Overloaded : F... {
@@ -28,7 +28,7 @@ Made paths_event(std::string_view name, const std::vector<std::string>& paths,
   nlohmann::json list = nlohmann::json::array();
   for (const std::string& path : paths) {
     if (!is_valid_utf8(path)) {
-      return std::string(kInvalidPathText);
+      return Failure{std::string(kInvalidPathText)};
     }
     list.push_back(path);
   }
@@ -65,7 +65,7 @@ EmitOutcome emit_guarded(EventChannel& channel, const EmitSelection& selection,
 }
 }  // namespace
 
-std::variant<BuiltInEvent, std::string> built_in_event(const WindowHappening& happening) {
+Result<BuiltInEvent> built_in_event(const WindowHappening& happening) {
   return std::visit(
       Overloaded{
           [](const happening::Resized& r) -> Made {
@@ -103,10 +103,10 @@ EmitOutcome emit_window_happening(EventChannel& channel, std::string_view window
                                   bool holds_webview_of_same_label,
                                   const WindowHappening& happening) {
   Made made = built_in_event(happening);
-  if (auto* error = std::get_if<std::string>(&made)) {
-    return {false, std::move(*error)};
+  if (!made) {
+    return {false, made.error()};
   }
-  const auto& event = std::get<BuiltInEvent>(made);
+  const BuiltInEvent& event = *made;
   // Decided before the event goes out, so that a listener added by this very event cannot
   // change the outcome.
   const bool prevent_close = std::holds_alternative<happening::CloseRequested>(happening) &&
@@ -124,10 +124,10 @@ EmitOutcome emit_window_happening(EventChannel& channel, std::string_view window
 EmitOutcome emit_webview_drag(EventChannel& channel, std::string_view webview_label,
                               const DragHappening& happening) {
   Made made = drag_event(happening);
-  if (auto* error = std::get_if<std::string>(&made)) {
-    return {false, std::move(*error)};
+  if (!made) {
+    return {false, made.error()};
   }
-  const auto& event = std::get<BuiltInEvent>(made);
+  const BuiltInEvent& event = *made;
   return emit_guarded(channel, EmitSelection::to_webview(std::string(webview_label)), event.name,
                       event.payload);
 }

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
 #include "bridge/events/event_channel.h"
 
 namespace kestrav::bridge {
@@ -73,7 +74,7 @@ struct BuiltInEvent {
 };
 
 // Name and payload of the event for a happening, or the text of why it cannot be made.
-std::variant<BuiltInEvent, std::string> built_in_event(const WindowHappening& happening);
+Result<BuiltInEvent> built_in_event(const WindowHappening& happening);
 
 struct EmitOutcome {
   // A close request that a page has claimed: the window must stay open.

@@ -39,9 +39,9 @@ TEST(BuiltInEventTest, NamesAndPayloads) {
   };
   for (const auto& [happening, name, payload] : cases) {
     auto made = built_in_event(happening);
-    ASSERT_TRUE(std::holds_alternative<BuiltInEvent>(made)) << name;
-    EXPECT_EQ(std::get<BuiltInEvent>(made).name, name);
-    EXPECT_EQ(std::get<BuiltInEvent>(made).payload.dump(), payload) << name;
+    ASSERT_TRUE(made.ok()) << name;
+    EXPECT_EQ(made->name, name);
+    EXPECT_EQ(made->payload.dump(), payload) << name;
   }
 }
 
@@ -49,8 +49,8 @@ TEST(BuiltInEventTest, APathThatIsNotUtf8StopsTheEvent) {
   for (const DragHappening& drag : {DragHappening{happening::DragEntered{{"/ok", "/bad\xff"}, {}}},
                                     DragHappening{happening::Dropped{{"\xc3"}, {}}}}) {
     auto made = built_in_event(drag);
-    ASSERT_TRUE(std::holds_alternative<std::string>(made));
-    EXPECT_EQ(std::get<std::string>(made), "path contains invalid UTF-8 characters");
+    ASSERT_FALSE(made.ok());
+    EXPECT_EQ(made.error(), "path contains invalid UTF-8 characters");
   }
 }
 
