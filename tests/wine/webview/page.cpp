@@ -61,11 +61,16 @@ void Page::run(const nlohmann::json& step) {
     for (const auto& header : step.value("headers", nlohmann::json::array())) {
       headers.emplace_back(fill(header.at(0)), fill(header.at(1)));
     }
-    std::string body = fill(step.value("body", ""));
+    const bool has_body = step.contains("body") && step["body"].is_string();
+    std::string body = has_body ? fill(step["body"]) : std::string();
     const bool abandon = step.value("abandon", false);
     view_.request(fill(step.value("method", "GET")), fill(step.at("uri")), headers,
-                  step.contains("body") ? &body : nullptr, abandon, [this] { next(); });
-    if (abandon || !wait) {
+                  has_body ? &body : nullptr, abandon, [this, wait] {
+                    if (wait) {
+                      next();
+                    }
+                  });
+    if (!wait) {
       next();
     }
   } else if (what == "message") {
@@ -104,11 +109,12 @@ void Page::script_evaluated(const std::string& script) {
 }
 
 std::string Page::fill(std::string text) const {
-  static const std::regex key_pattern(R"(__KESTRAV_INVOKE_KEY__ = (["'])([^"']{20})\1)");
+  static const std::regex key_pattern(
+      R"re(__KESTRAV_INVOKE_KEY__ = JSON\.parse\('"([^"']{20})"'\))re");
   for (const std::string& script : view_.scripts()) {
     std::smatch found;
     if (std::regex_search(script, found, key_pattern)) {
-      replace_all(text, "{key}", found[2]);
+      replace_all(text, "{key}", found[1]);
       break;
     }
   }

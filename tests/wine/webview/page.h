@@ -4,8 +4,8 @@
 //
 // The scenario is a JSON array of steps, each an object with "do" and its fields:
 //   request           method, uri, headers ([name, value] pairs), body (absent: no content),
-//                     abandon (the page lets go of it before the answer); waits for the end
-//                     unless abandoned or "wait": false
+//                     abandon (the page lets go of it once the host defers it); waits for
+//                     its end unless "wait": false
 //   message           text posted as a host message; waits for an evaluated script unless
 //                     "wait": false; "capture": a regular expression whose first group, found
 //                     in that script, fills "{capture}" in later steps

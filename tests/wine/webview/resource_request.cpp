@@ -188,6 +188,12 @@ HRESULT ResourceRequestedArgs::GetDeferral(ICoreWebView2Deferral** deferral) {
   deferred_ = true;
   AddRef();
   record({{"call", "GetDeferral"}, {"id", id_}});
+  if (abandon_) {
+    // The page goes away: the request ends without an answer.
+    abandoned_ = true;
+    record({{"event", "request abandoned"}, {"id", id_}});
+    end(RequestEnd::not_answered);
+  }
   return hand_out(make_object<Deferral>(ComPtr<ResourceRequestedArgs>::adopt(this)), deferral);
 }
 
@@ -205,15 +211,10 @@ void ResourceRequestedArgs::handlers_returned() {
   }
 }
 
-void ResourceRequestedArgs::abandon() {
-  abandoned_ = true;
-  record({{"event", "request abandoned"}, {"id", id_}});
-}
-
 HRESULT ResourceRequestedArgs::complete_deferral() {
   // Assumed: once the page has let go of the request, completing it fails.
   const HRESULT result =
-      ended_ ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : (abandoned_ ? E_ABORT : S_OK);
+      abandoned_ ? E_ABORT : (ended_ ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : S_OK);
   record({{"call", "Deferral.Complete"}, {"id", id_}, {"result", static_cast<long>(result)}});
   if (SUCCEEDED(result)) {
     end(response_ ? RequestEnd::answered : RequestEnd::not_answered);

@@ -79,9 +79,10 @@ class ResourceRequestedArgs final
     : public ComObject<UnimplementedICoreWebView2WebResourceRequestedEventArgs,
                        IID_ICoreWebView2WebResourceRequestedEventArgs> {
  public:
-  ResourceRequestedArgs(std::uint64_t id, ComPtr<Request> request,
+  // `abandon`: the page lets go of the request as soon as the host defers it.
+  ResourceRequestedArgs(std::uint64_t id, ComPtr<Request> request, bool abandon,
                         std::function<void(RequestEnd)> on_end)
-      : id_(id), request_(std::move(request)), on_end_(std::move(on_end)) {}
+      : id_(id), request_(std::move(request)), abandon_(abandon), on_end_(std::move(on_end)) {}
   ~ResourceRequestedArgs() override;
 
   HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override;
@@ -93,8 +94,6 @@ class ResourceRequestedArgs final
 
   // The handlers have returned: without a deferral the request ends here.
   void handlers_returned();
-  // The page went away before the answer: what the host does afterwards fails.
-  void abandon();
   HRESULT complete_deferral();
 
  private:
@@ -102,6 +101,7 @@ class ResourceRequestedArgs final
 
   std::uint64_t id_;
   ComPtr<Request> request_;
+  bool abandon_;
   ComPtr<ICoreWebView2WebResourceResponse> response_;
   std::function<void(RequestEnd)> on_end_;
   bool deferred_ = false;

@@ -171,6 +171,13 @@ class MessageArgs final : public ComObject<UnimplementedICoreWebView2WebMessageR
   std::wstring text_;
 };
 
+double now_us() {
+  LARGE_INTEGER frequency{}, counter{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&counter);
+  return static_cast<double>(counter.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
+}
+
 std::string hex_window(HWND window) {
   char text[32];
   std::snprintf(text, sizeof text, "%p", static_cast<void*>(window));
@@ -368,28 +375,20 @@ void WebView::request(const std::string& method, const std::string& uri,
   const std::uint64_t id = next_request_id_++;
   auto request = make_object<Request>(utf16(method), utf16(uri), std::move(list),
                                       body != nullptr ? *body : std::string(), body != nullptr);
+  const double started = now_us();
   auto args = make_object<ResourceRequestedArgs>(
-      id, request, [id, abandon, done = std::move(done)](RequestEnd how) {
-        record({{"event", "request ended"}, {"id", id}, {"answered", how == RequestEnd::answered}});
-        if (!abandon) {
-          done();
-        }
+      id, request, abandon, [id, started, done = std::move(done)](RequestEnd how) {
+        record({{"event", "request ended"},
+                {"id", id},
+                {"answered", how == RequestEnd::answered},
+                {"answer_us", now_us() - started}});
+        done();
       });
   record({{"event", "WebResourceRequested"}, {"id", id}, {"method", method}, {"uri", uri}});
-  LARGE_INTEGER frequency{}, start{}, end{};
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&start);
   for (const auto& handler : resource_requested_) {
     handler->Invoke(this, args.get());
   }
-  QueryPerformanceCounter(&end);
-  record({{"event", "handlers returned"},
-          {"id", id},
-          {"handler_us", static_cast<double>(end.QuadPart - start.QuadPart) * 1e6 /
-                             static_cast<double>(frequency.QuadPart)}});
-  if (abandon) {
-    args->abandon();
-  }
+  record({{"event", "handlers returned"}, {"id", id}});
   args->handlers_returned();
 }
 
@@ -421,9 +420,15 @@ void WebView::ask_close() {
 }
 
 void WebView::close_top_window() {
+  int children = 0;
+  for (HWND child = GetWindow(top_window_, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    ++children;
+  }
   record({{"event", "user closes the window"},
           {"window", hex_window(top_window_)},
-          {"exists", IsWindow(top_window_) != FALSE}});
+          {"exists", IsWindow(top_window_) != FALSE},
+          {"child_windows", children}});
   PostMessageW(top_window_, WM_CLOSE, 0, 0);
 }
 
