@@ -3,6 +3,9 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
 
 #include "shell/host_defaults.h"
 #include "shell/win32/com_callback.h"
@@ -133,6 +136,28 @@ http::Request read_request(ICoreWebView2WebResourceRequest* request, std::string
   }
   return result;
 }
+
+void report_dropped_request(const char* why, HRESULT result) {
+  std::fprintf(stderr, "web resource request dropped: %s: %s\n", why, hresult_text(result).c_str());
+}
+
+// Runs `on_drop` when the last copy of a responder goes without having answered.
+class UnansweredGuard {
+ public:
+  explicit UnansweredGuard(std::function<void()> on_drop) : on_drop_(std::move(on_drop)) {}
+  UnansweredGuard(const UnansweredGuard&) = delete;
+  UnansweredGuard& operator=(const UnansweredGuard&) = delete;
+  ~UnansweredGuard() {
+    if (!answered_) {
+      on_drop_();
+    }
+  }
+  void answered() { answered_ = true; }
+
+ private:
+  std::function<void()> on_drop_;
+  std::atomic<bool> answered_{false};
+};
 
 void register_host_class() {
   WNDCLASSEXW window_class{};
@@ -426,14 +451,28 @@ void WebView2Host::on_web_resource_requested(ICoreWebView2WebResourceRequestedEv
   // The answer may come later and from another thread: the deferral keeps the request open
   // until it is completed on this thread.
   ComPtr<ICoreWebView2Deferral> deferral;
-  check(args->GetDeferral(deferral.put()), "cannot defer the web resource request");
+  if (const HRESULT deferred = args->GetDeferral(deferral.put()); FAILED(deferred)) {
+    report_dropped_request("cannot defer it", deferred);
+    return;
+  }
   args->AddRef();
   const std::uint64_t id = next_request_id_++;
   pending_.emplace(id,
                    PendingResponse{ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::adopt(args),
                                    std::move(deferral)});
+  // A request the bridge leaves unanswered (a wrong invoke key) is let go of as soon as its
+  // responder goes, so that a page cannot fill the table.
+  auto unanswered = std::make_shared<UnansweredGuard>([loop = &loop_, liveness = liveness_, id] {
+    loop->post([liveness, id] {
+      if (WebView2Host* host = liveness->host) {
+        host->pending_.erase(id);
+      }
+    });
+  });
   // An answer made on the spot completes at once, without a round through the loop.
-  http::Respond respond = [loop = &loop_, liveness = liveness_, id](http::Response response) {
+  http::Respond respond = [loop = &loop_, liveness = liveness_, id,
+                           unanswered](http::Response response) {
+    unanswered->answered();
     loop->run_in_order([liveness, id, response = std::move(response)]() mutable {
       if (WebView2Host* host = liveness->host) {
         host->complete_response(id, std::move(response));
@@ -453,19 +492,28 @@ void WebView2Host::complete_response(std::uint64_t id, http::Response response) 
   PendingResponse pending = std::move(found->second);
   pending_.erase(found);
 
+  // A failure here concerns this request only (the page may have let go of it): it is dropped
+  // and the program goes on.
   ComPtr<IStream> content =
       ComPtr<IStream>::adopt(SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
                                                static_cast<UINT>(response.body.size())));
   if (!content) {
-    throw platform::Error("cannot answer a web resource request: out of memory");
+    report_dropped_request("cannot answer it", E_OUTOFMEMORY);
+    return;
   }
   ComPtr<ICoreWebView2WebResourceResponse> answer;
-  check(environment_->CreateWebResourceResponse(
-            content.get(), response.status, widen(reason_phrase(response.status)).c_str(),
-            widen(response_header_block(response.headers)).c_str(), answer.put()),
-        "cannot answer a web resource request");
-  check(pending.args->put_Response(answer.get()), "cannot answer a web resource request");
-  check(pending.deferral->Complete(), "cannot answer a web resource request");
+  HRESULT result = environment_->CreateWebResourceResponse(
+      content.get(), response.status, widen(reason_phrase(response.status)).c_str(),
+      widen(response_header_block(response.headers)).c_str(), answer.put());
+  if (SUCCEEDED(result)) {
+    result = pending.args->put_Response(answer.get());
+  }
+  if (SUCCEEDED(result)) {
+    result = pending.deferral->Complete();
+  }
+  if (FAILED(result)) {
+    report_dropped_request("cannot answer it", result);
+  }
 }
 
 void WebView2Host::on_web_message_received(ICoreWebView2WebMessageReceivedEventArgs* args) {
