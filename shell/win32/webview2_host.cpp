@@ -569,6 +569,17 @@ LRESULT CALLBACK WebView2Host::host_procedure(HWND window, UINT message, WPARAM 
     // Gone with its parent window: nothing is left to destroy later.
     host->host_ = nullptr;
   }
+  if (host != nullptr && host->drop_target_ && message == WM_PARENTNOTIFY &&
+      LOWORD(wparam) == WM_CREATE) {
+    // The engine makes its windows when it likes and gives them drop targets of its own: the
+    // shell's takes over once the engine is done with the new window.
+    const auto child = reinterpret_cast<HWND>(lparam);
+    host->loop_.post([liveness = host->liveness_, child] {
+      if (WebView2Host* alive = liveness->host; alive != nullptr && alive->drop_target_) {
+        alive->drop_target_->attach(child);
+      }
+    });
+  }
   if (host != nullptr && host->controller_) {
     if (message == WM_SIZE) {
       RECT bounds{0, 0, LOWORD(lparam), HIWORD(lparam)};

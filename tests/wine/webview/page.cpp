@@ -86,6 +86,9 @@ void Page::run(const nlohmann::json& step) {
   } else if (what == "window_close") {
     view_.ask_close();
     next();
+  } else if (what == "drop_targets") {
+    view_.record_drop_targets();
+    next();
   } else if (what == "close_main_window") {
     view_.close_top_window();
   } else {

@@ -171,6 +171,32 @@ class MessageArgs final : public ComObject<UnimplementedICoreWebView2WebMessageR
   std::wstring text_;
 };
 
+// What the engine's own drop handling would be; it takes nothing.
+class EngineDropTarget final : public ComObject<IDropTarget, IID_IDropTarget> {
+ public:
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+    return refuse(effect);
+  }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+    return refuse(effect);
+  }
+  HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+    return refuse(effect);
+  }
+
+ private:
+  static HRESULT refuse(DWORD* effect) {
+    *effect = DROPEFFECT_NONE;
+    return S_OK;
+  }
+};
+
+IDropTarget* engine_drop_target() {
+  static IDropTarget* const target = new EngineDropTarget();  // for the life of the process
+  return target;
+}
+
 double now_us() {
   LARGE_INTEGER frequency{}, counter{};
   QueryPerformanceFrequency(&frequency);
@@ -192,7 +218,10 @@ std::string class_of(HWND window) {
 
 }  // namespace
 
-WebView::WebView(HWND top_window) : top_window_(top_window), page_(std::make_unique<Page>(*this)) {}
+WebView::WebView(HWND parent)
+    : parent_(parent),
+      top_window_(GetAncestor(parent, GA_ROOT)),
+      page_(std::make_unique<Page>(*this)) {}
 
 WebView::~WebView() = default;
 
@@ -222,6 +251,7 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
   // NavigationCompleted, each from the message loop.
   std::wstring target = uri;
   later([this, target] {
+    make_content_window();
     auto args = make_object<NavigationStartingArgs>(target);
     for (const auto& handler : navigation_starting_) {
       handler->Invoke(this, args.get());
@@ -247,6 +277,42 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
 void WebView::later(std::function<void()> task) {
   AddRef();
   post([self = ComPtr<WebView>::adopt(this), task = std::move(task)] { task(); });
+}
+
+// The engine's window for the page's content appears with the first navigation, inside the
+// host's window, and takes drops with a drop target of the engine's own.
+void WebView::make_content_window() {
+  if (content_window_ != nullptr || closed_) {
+    return;
+  }
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = DefWindowProcW;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.lpszClassName = L"Stand-in WebView2 content";
+  RegisterClassW(&window_class);
+  RECT client{};
+  GetClientRect(parent_, &client);
+  content_window_ =
+      CreateWindowExW(0, window_class.lpszClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, client.right,
+                      client.bottom, parent_, nullptr, window_class.hInstance, nullptr);
+  const HRESULT registered = RegisterDragDrop(content_window_, engine_drop_target());
+  record({{"event", "content window made"},
+          {"window", hex_window(content_window_)},
+          {"engine_drop_target", static_cast<long>(registered)}});
+}
+
+void WebView::record_drop_targets() {
+  // OLE keeps a window's registered drop target in this window property.
+  nlohmann::json windows = nlohmann::json::array();
+  for (HWND window : {parent_, content_window_}) {
+    auto* target = static_cast<IDropTarget*>(GetPropW(window, L"OleDropTargetInterface"));
+    windows.push_back({{"window", hex_window(window)},
+                       {"class", class_of(window)},
+                       {"drop_target", target == nullptr                ? "none"
+                                       : target == engine_drop_target() ? "engine"
+                                                                        : "other"}});
+  }
+  record({{"event", "drop targets"}, {"windows", windows}});
 }
 
 void WebView::navigation_finished() {
@@ -433,7 +499,7 @@ void WebView::close_top_window() {
 }
 
 Controller::Controller(HWND parent)
-    : parent_(parent), web_view_(make_object<WebView>(GetAncestor(parent, GA_ROOT))) {
+    : parent_(parent), web_view_(make_object<WebView>(parent)) {
   record({{"call", "CreateCoreWebView2Controller"},
           {"parent", hex_window(parent)},
           {"parent_class", class_of(parent)},

@@ -18,7 +18,7 @@ class Page;
 
 class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebView2> {
  public:
-  explicit WebView(HWND top_window);
+  explicit WebView(HWND parent);
   ~WebView() override;
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
@@ -57,6 +57,7 @@ class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebV
   void ask_new_window(const std::string& uri);
   void ask_close();
   void close_top_window();
+  void record_drop_targets();
   // Posts work that keeps this object alive until it has run.
   void later(std::function<void()> task);
   const std::vector<std::string>& scripts() const { return scripts_; }
@@ -66,8 +67,11 @@ class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebV
   HRESULT add(std::vector<ComPtr<Handler>>& list, Handler* handler, EventRegistrationToken* token,
               const char* event);
   void navigation_finished();
+  void make_content_window();
 
+  HWND parent_;
   HWND top_window_;
+  HWND content_window_ = nullptr;
   bool closed_ = false;
   std::wstring source_;
   std::vector<std::string> scripts_;

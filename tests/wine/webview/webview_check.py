@@ -176,9 +176,15 @@ def scenarios(hosted):
         # The page asks for a new window (handled, nothing made), then calls window.close():
         # the host child goes, the window stays, and closing it ends the program with 0.
         'page_events': {
-            'steps': [{'do': 'new_window', 'uri': 'https://example.com/'},
+            'steps': [{'do': 'drop_targets'}, {'do': 'new_window', 'uri': 'https://example.com/'},
                       {'do': 'window_close'}, CLOSE],
-            'expect': [{'event': 'NewWindowRequested', 'handled': True, 'new_window_set': False},
+            'expect': [
+                # The shell's drop target holds the engine's windows made after the web view.
+                {'event': 'content window made'},
+                {'event': 'drop targets', 'windows': [
+                    {'class': 'Kestrav WebView Host', 'drop_target': 'other'},
+                    {'class': 'Stand-in WebView2 content', 'drop_target': 'other'}]},
+                {'event': 'NewWindowRequested', 'handled': True, 'new_window_set': False},
                        {'call': 'Controller.Close'},
                        {'event': 'WindowCloseRequested'},
                        {'event': 'user closes the window', 'exists': True, 'child_windows': 0}],
