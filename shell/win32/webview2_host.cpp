@@ -586,6 +586,12 @@ LRESULT CALLBACK WebView2Host::host_procedure(HWND window, UINT message, WPARAM 
       host->controller_->put_Bounds(bounds);
       return 0;
     }
+    if (message == Win32Window::kParentMovedMessage) {
+      // The engine places its popups (menus, pickers) and reports positions to accessibility
+      // tools from the window's position.
+      host->controller_->NotifyParentWindowPositionChanged();
+      return 0;
+    }
     if (message == WM_SETFOCUS) {
       host->controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
       return 0;

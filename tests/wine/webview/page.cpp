@@ -89,6 +89,9 @@ void Page::run(const nlohmann::json& step) {
   } else if (what == "drop_targets") {
     view_.record_drop_targets();
     next();
+  } else if (what == "move_main_window") {
+    view_.move_top_window();
+    next();
   } else if (what == "close_main_window") {
     view_.close_top_window();
   } else {

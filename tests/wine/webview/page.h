@@ -12,6 +12,7 @@
 //   new_window        uri asked for by window.open
 //   window_close      the page calls window.close()
 //   drop_targets      records whose drop target each of the web view's windows has
+//   move_main_window  the user moves the top-level window
 //   close_main_window the user closes the top-level window
 // "{key}" in any text is the invoke key the page read from the host's scripts.
 

@@ -485,6 +485,14 @@ void WebView::ask_close() {
   record({{"event", "WindowCloseRequested"}});
 }
 
+void WebView::move_top_window() {
+  RECT outer{};
+  GetWindowRect(top_window_, &outer);
+  record({{"event", "user moves the window"}});
+  SetWindowPos(top_window_, nullptr, outer.left + 40, outer.top + 30, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void WebView::close_top_window() {
   int children = 0;
   for (HWND child = GetWindow(top_window_, GW_CHILD); child != nullptr;
@@ -498,8 +506,7 @@ void WebView::close_top_window() {
   PostMessageW(top_window_, WM_CLOSE, 0, 0);
 }
 
-Controller::Controller(HWND parent)
-    : parent_(parent), web_view_(make_object<WebView>(parent)) {
+Controller::Controller(HWND parent) : parent_(parent), web_view_(make_object<WebView>(parent)) {
   record({{"call", "CreateCoreWebView2Controller"},
           {"parent", hex_window(parent)},
           {"parent_class", class_of(parent)},

@@ -56,6 +56,7 @@ class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebV
   void post_message(const std::string& text);
   void ask_new_window(const std::string& uri);
   void ask_close();
+  void move_top_window();
   void close_top_window();
   void record_drop_targets();
   // Posts work that keeps this object alive until it has run.

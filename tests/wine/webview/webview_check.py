@@ -173,10 +173,13 @@ def scenarios(hosted):
             'exit': 0,
             'stderr': [KEY_MISMATCH, KEY_MISMATCH],
         },
-        # The page asks for a new window (handled, nothing made), then calls window.close():
-        # the host child goes, the window stays, and closing it ends the program with 0.
+        # The engine's windows take the shell's drop target; moving the window is told to the
+        # engine; the page asks for a new window (handled, nothing made), then calls
+        # window.close(): the host child goes, the window stays, and closing it ends the
+        # program with 0.
         'page_events': {
-            'steps': [{'do': 'drop_targets'}, {'do': 'new_window', 'uri': 'https://example.com/'},
+            'steps': [{'do': 'drop_targets'}, {'do': 'move_main_window'},
+                      {'do': 'new_window', 'uri': 'https://example.com/'},
                       {'do': 'window_close'}, CLOSE],
             'expect': [
                 # The shell's drop target holds the engine's windows made after the web view.
@@ -184,6 +187,8 @@ def scenarios(hosted):
                 {'event': 'drop targets', 'windows': [
                     {'class': 'Kestrav WebView Host', 'drop_target': 'other'},
                     {'class': 'Stand-in WebView2 content', 'drop_target': 'other'}]},
+                {'event': 'user moves the window'},
+                {'call': 'NotifyParentWindowPositionChanged'},
                 {'event': 'NewWindowRequested', 'handled': True, 'new_window_set': False},
                        {'call': 'Controller.Close'},
                        {'event': 'WindowCloseRequested'},
