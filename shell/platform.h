@@ -154,6 +154,8 @@ struct WebViewSetup {
   WebViewSettings settings;
   bool incognito = false;  // keep nothing on disk
   bool drag_drop_enabled = true;
+  // The shell's schemes in their https form, where the engine reaches them through http.
+  bool use_https_scheme = false;
 };
 
 class WebView {

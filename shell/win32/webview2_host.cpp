@@ -20,9 +20,6 @@ namespace {
 constexpr wchar_t kHostWindowClass[] = L"Kestrav WebView Host";
 // The page's host-message function in this engine.
 constexpr char kPostMessageFunction[] = "window.chrome.webview.postMessage";
-// The shell's schemes are reached in their http form (the window's useHttpsScheme is not taken
-// over by the shell's web-view setup).
-constexpr bool kHttpsSchemeForm = false;
 
 // One of the engine's asynchronous creations. Shared with the completion handler, which may run
 // after the waiting side has given up.
@@ -175,7 +172,7 @@ void register_host_class() {
 }  // namespace
 
 WebView2Host::WebView2Host(Win32Window& window, const platform::WebViewSetup& setup)
-    : window_(window), loop_(window.loop()) {
+    : window_(window), loop_(window.loop()), use_https_scheme_(setup.use_https_scheme) {
   // A single-threaded apartment, with OLE for the drop target.
   const HRESULT ole = OleInitialize(nullptr);
   if (FAILED(ole)) {
@@ -373,7 +370,7 @@ bool WebView2Host::register_scheme(const std::string& name, platform::SchemeHand
     return false;
   }
   if (web_view_) {
-    const std::wstring filter = widen(web_resource_filter(name, kHttpsSchemeForm));
+    const std::wstring filter = widen(web_resource_filter(name, use_https_scheme_));
     // Every request source kind (service and shared workers too) where the runtime offers it.
     if (auto web_view22 = web_view_.query<ICoreWebView2_22>(IID_ICoreWebView2_22)) {
       check(web_view22->AddWebResourceRequestedFilterWithRequestSourceKinds(
@@ -442,7 +439,7 @@ void WebView2Host::on_web_resource_requested(ICoreWebView2WebResourceRequestedEv
   request->get_Uri(&uri_text);
   const std::string uri = take_text(uri_text);
   const std::optional<std::string> scheme =
-      intercepted_scheme(uri, scheme_names_, kHttpsSchemeForm);
+      intercepted_scheme(uri, scheme_names_, use_https_scheme_);
   if (!scheme) {
     return;  // not one of ours: the engine goes on with it
   }
@@ -480,7 +477,7 @@ void WebView2Host::on_web_resource_requested(ICoreWebView2WebResourceRequestedEv
     });
   };
   found->second(
-      read_request(request.get(), rewrite_intercepted_uri(uri, *scheme, kHttpsSchemeForm)),
+      read_request(request.get(), rewrite_intercepted_uri(uri, *scheme, use_https_scheme_)),
       std::move(respond));
 }
 

@@ -61,6 +61,7 @@ class WebView2Host : public platform::WebView {
 
   Win32Window& window_;
   Win32EventLoop& loop_;
+  const bool use_https_scheme_;
   HWND host_ = nullptr;
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;

@@ -6,8 +6,9 @@ Each scenario gives the page's steps (see page.h), the entries the transcript mu
 order (a dict matches an entry holding at least its keys with matching values; a callable
 matches what it accepts), entries it must not hold, the exit status and standard error.
 
-usage: webview_check.py --exe quorvel.exe --runtime RUNTIME_FOLDER --out OUTPUT_FOLDER
-                        --hosted-url URL --scenario NAME
+usage: webview_check.py --exe quorvel.exe --test-host standin_bridge_host.exe
+                        --runtime RUNTIME_FOLDER --out OUTPUT_FOLDER --hosted-url URL
+                        --scenario NAME
 """
 import argparse
 import json
@@ -49,19 +50,22 @@ def wine_path(path):
 
 
 # The page's requests.
-def ipc(command, key='{key}', callback='11', error='12', body='{}', method='POST', **step):
-    request = {'do': 'request', 'method': method, 'uri': 'http://ipc.localhost/' + command,
+def ipc(command, key='{key}', callback='11', error='12', body='{}', method='POST', headers=(),
+        scheme='http', **step):
+    request = {'do': 'request', 'method': method,
+               'uri': scheme + '://ipc.localhost/' + command,
                'headers': [['Origin', '{origin}'], ['Content-Type', 'application/json'],
                            ['Kestrav-Callback', callback], ['Kestrav-Error', error],
-                           ['Kestrav-Invoke-Key', key]], **step}
+                           ['Kestrav-Invoke-Key', key]] + list(headers), **step}
     if body is not None:
         request['body'] = body
     return request
 
 
-def message(command, callback=21, error=22, key='{key}', **step):
-    text = json.dumps({'cmd': command, 'callback': callback, 'error': error, 'payload': {},
-                       'options': None, '__KESTRAV_INVOKE_KEY__': key})
+def message(command, callback=21, error=22, key='{key}', payload=None, **step):
+    text = json.dumps({'cmd': command, 'callback': callback, 'error': error,
+                       'payload': payload or {}, 'options': None,
+                       '__KESTRAV_INVOKE_KEY__': key})
     return {'do': 'message', 'text': text, **step}
 
 
@@ -83,6 +87,8 @@ IPC_HEADERS = lambda kind: [['Kestrav-Response', kind], ['Content-Type', 'applic
                             ['Access-Control-Allow-Origin', '*'],
                             ['Access-Control-Expose-Headers', 'Kestrav-Response']]
 CLOSE = {'do': 'close_main_window'}
+# The test context grants the event family to pages of 127.0.0.1.
+TEST_PAGE = 'http://127.0.0.1:8000/'
 
 
 def creation(hosted):
@@ -207,6 +213,52 @@ def scenarios(hosted):
             'exit': 0,
             'stderr': [matches(r'^web resource request dropped: ')],
         },
+        # A test context (tests/e2e/bridge_host.cpp) that grants the event family to its page
+        # and answers "large_result": a result over 8,192 bytes travels through the channel
+        # fetch, and an emitted event reaches the page's listener.
+        'granted': {
+            'program': 'test_host',
+            'page': TEST_PAGE,
+            'steps': [
+                message('large_result', payload={'size': 9000},
+                        capture=r"'Kestrav-Channel-Id': '([0-9]+)'"),
+                ipc('plugin%3A__KESTRAV_CHANNEL__%7Cfetch', body='null',
+                    headers=[['Kestrav-Channel-Id', '{capture}']]),
+                message('plugin:event|listen', callback=31, error=32,
+                        payload={'event': 'greeting', 'target': {'kind': 'Any'}, 'handler': 7}),
+                message('plugin:event|emit', callback=41, error=42,
+                        payload={'event': 'greeting', 'payload': 'hi'}),
+                CLOSE,
+            ],
+            'expect': [
+                {'call': 'ExecuteScript', 'script': has('plugin:__KESTRAV_CHANNEL__|fetch')},
+                {'call': 'put_Response', 'status': 200,
+                 'headers': [['Kestrav-Response', 'ok'], ['Content-Type', 'application/json'],
+                             ['Access-Control-Allow-Origin', '*'],
+                             ['Access-Control-Expose-Headers', 'Kestrav-Response']],
+                 'body_size': lambda size: size > 8192,
+                 'body': matches(r'^\{"data":"x{9000}"\}$')},
+                {'call': 'ExecuteScript', 'script': matches(r'\b31\b')},
+                {'call': 'ExecuteScript', 'script': has('greeting')},
+                {'event': 'user closes the window'},
+            ],
+            'exit': 0,
+        },
+        # The same context with the https form of the shell's schemes: the filters, the start
+        # of the addresses the host intercepts, and the answers follow it.
+        'https_scheme': {
+            'program': 'test_host',
+            'page': TEST_PAGE,
+            'arguments': ['https-scheme'],
+            'steps': [ipc('hello', scheme='https'), CLOSE],
+            'expect': [
+                {'call': 'AddWebResourceRequestedFilter', 'uri': 'https://kestrav.*'},
+                {'call': 'AddWebResourceRequestedFilter', 'uri': 'https://ipc.*'},
+                {'call': 'Navigate', 'uri': TEST_PAGE},
+                answer(200, IPC_HEADERS('error'), json.dumps(HELLO_NOT_FOUND)),
+            ],
+            'exit': 0,
+        },
     }
 
 
@@ -216,7 +268,9 @@ def run(args):
     os.makedirs(args.out, exist_ok=True)
     transcript = os.path.join(args.out, 'transcript.jsonl')
     steps_file = os.path.join(args.out, 'scenario-%s.json' % args.scenario)
-    steps = json.loads(json.dumps(scenario['steps']).replace('{origin}', hosted))
+    page = scenario.get('page', hosted + '/')
+    origin = page.rstrip('/')
+    steps = json.loads(json.dumps(scenario['steps']).replace('{origin}', origin))
     with open(steps_file, 'w') as out:
         json.dump(steps, out)
     if os.path.exists(transcript):
@@ -227,7 +281,9 @@ def run(args):
                KESTRAV_STANDIN_TRANSCRIPT=wine_path(transcript))
     started = time.monotonic()
     try:
-        program = subprocess.run(['bash', os.path.join(HERE, '..', 'run_in_wine.sh'), args.exe],
+        command = [args.exe] if scenario.get('program') != 'test_host' else \
+            [args.test_host, page] + scenario.get('arguments', [])
+        program = subprocess.run(['bash', os.path.join(HERE, '..', 'run_in_wine.sh')] + command,
                                  env=env, capture_output=True, text=True, timeout=90)
     except subprocess.TimeoutExpired:
         program = subprocess.CompletedProcess(args.exe, -1, '', 'timed out after 90 s\n')
@@ -275,7 +331,7 @@ def run(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ('exe', 'runtime', 'out', 'hosted-url', 'scenario'):
+    for name in ('exe', 'test-host', 'runtime', 'out', 'hosted-url', 'scenario'):
         parser.add_argument('--' + name, required=True)
     return run(parser.parse_args())
 
