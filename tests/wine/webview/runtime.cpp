@@ -170,7 +170,11 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
         int first, int second, PCWSTR data_folder, ICoreWebView2EnvironmentOptions* options,
         ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   using namespace standin;
+  // Asking with 0 changes nothing and tells the calling thread's guarantee.
+  ULONG stack_guarantee = 0;
+  SetThreadStackGuarantee(&stack_guarantee);
   record({{"call", "CreateWebViewEnvironmentWithOptionsInternal"},
+          {"stack_guarantee", stack_guarantee},
           {"arguments", {first, second}},
           {"data_folder", utf8(data_folder)},
           {"apartment", apartment()},

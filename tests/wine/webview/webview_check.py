@@ -114,6 +114,7 @@ def creation(hosted):
                 ('IsSwipeNavigationEnabled', False), ('IsNonClientRegionSupportEnabled', True)]
     key_script = matches(r"__KESTRAV_INVOKE_KEY__ = JSON\.parse\('\"[0-9a-zA-Z.\-:+=^!/*?&<>()\[\]{}@%$#]{20}\"'\)")
     return ([{'call': 'CreateWebViewEnvironmentWithOptionsInternal', 'apartment': 'STA',
+              'stack_guarantee': 20480,
               'data_folder': r'C:\users\root\AppData\Local\windows.quorvel.tech',
               'options': lambda actual: actual == {k: actual.get(k) for k in options}
               and match(options, actual)},
