@@ -243,6 +243,9 @@ void Application::register_bridge(platform::WebView& web_view, const WindowConfi
       [this, label = config.label](http::Request request, http::Respond respond) {
         transport_->handle_ipc_request(std::move(request), label, std::move(respond));
       });
+  // The window has no navigation hook of its own; every family is asked.
+  web_view.set_navigation_handler(
+      [this](const std::string& url) { return transport_->navigation_allowed(url); });
   web_view.set_host_message_handler(
       [this, label = config.label](std::string message, std::string sender) {
         transport_->handle_host_message(message, label, sender);

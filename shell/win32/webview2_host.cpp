@@ -328,6 +328,11 @@ void WebView2Host::register_handlers() {
         return S_OK;
       },
       kWhat);
+  // Always, so that the shell's navigation handler is asked whenever one is set.
+  add_event_handler(
+      web_view_.get(), &ICoreWebView2::add_NavigationStarting,
+      IID_ICoreWebView2NavigationStartingEventHandler,
+      on_host([](WebView2Host& host, auto* args) { host.on_navigation_starting(args); }), kWhat);
   // window.close() from the page takes the web view away; its window stays.
   add_event_handler(web_view_.get(), &ICoreWebView2::add_WindowCloseRequested,
                     IID_ICoreWebView2WindowCloseRequestedEventHandler,
@@ -414,6 +419,24 @@ void WebView2Host::set_page_load_handler(platform::PageLoadHandler handler) {
       IID_ICoreWebView2NavigationCompletedEventHandler,
       [report](ICoreWebView2*, auto*) { return report(platform::PageLoadStage::finished); },
       "cannot register the page-load handler");
+}
+
+void WebView2Host::set_navigation_handler(platform::NavigationHandler handler) {
+  navigation_handler_ = std::move(handler);
+}
+
+void WebView2Host::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
+  if (!navigation_handler_) {
+    return;
+  }
+  LPWSTR uri = nullptr;
+  if (FAILED(args->get_Uri(&uri))) {
+    CoTaskMemFree(uri);
+    return;
+  }
+  if (!navigation_handler_(take_text(uri))) {
+    args->put_Cancel(TRUE);
+  }
 }
 
 void WebView2Host::navigate(const std::string& url) {

@@ -114,6 +114,8 @@ TEST_F(ApplicationTest, MainWindowAndItsWebViewInTheStatedOrder) {
   EXPECT_EQ(setup.settings, platform::WebViewSettings{});
   EXPECT_FALSE(setup.incognito);
   EXPECT_TRUE(setup.drag_drop_enabled);
+  // No family of this build refuses a navigation.
+  EXPECT_EQ(view->ask_navigation("https://elsewhere.test/page"), true);
 }
 
 TEST_F(ApplicationTest, ConfiguredWindowsInListOrderSkippingThoseNotToCreate) {

@@ -123,7 +123,8 @@ def creation(hosted):
              {'call': 'put_Bounds', 'bounds': [0, 0, 1200, 800]},
              {'call': 'put_IsVisible', 'value': True}] +
             [{'call': 'settings', 'name': name, 'value': value} for name, value in settings] +
-            [{'call': 'AddScriptToExecuteOnDocumentCreated',
+            [{'call': 'add_NavigationStarting'},
+             {'call': 'AddScriptToExecuteOnDocumentCreated',
               'script': has('window.chrome.webview.postMessage')},
              {'call': 'AddScriptToExecuteOnDocumentCreated', 'script': has("'isKestrav'")},
              {'call': 'AddScriptToExecuteOnDocumentCreated', 'script': key_script},
