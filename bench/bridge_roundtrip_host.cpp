@@ -108,6 +108,9 @@ class TimedWebView : public platform::WebView {
   void set_page_load_handler(platform::PageLoadHandler handler) override {
     inner_->set_page_load_handler(std::move(handler));
   }
+  void set_navigation_handler(platform::NavigationHandler handler) override {
+    inner_->set_navigation_handler(std::move(handler));
+  }
   void navigate(const std::string& url) override { inner_->navigate(url); }
   void evaluate_script(std::string script) override { inner_->evaluate_script(std::move(script)); }
 

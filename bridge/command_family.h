@@ -30,10 +30,14 @@ struct Invocation {
 
 using CommandHandler = std::function<void(Invocation)>;
 
+// Asked before a web view navigates to `url`; false keeps it where it is.
+using NavigationHook = std::function<bool(std::string_view url)>;
+
 struct CommandFamily {
   std::string name;
   std::vector<std::string> commands;
   CommandHandler handler;
+  NavigationHook on_navigation = nullptr;  // none: the family has no say
 
   bool knows(std::string_view command) const;
 };

@@ -52,6 +52,15 @@ void Transport::register_family(CommandFamily family) {
   families_.insert_or_assign(std::move(name), std::move(family));
 }
 
+bool Transport::navigation_allowed(std::string_view url) const {
+  for (const auto& [name, family] : families_) {
+    if (family.on_navigation && !family.on_navigation(url)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void Transport::handle_ipc_request(http::Request request, std::string_view webview_label,
                                    http::Respond respond) {
   http::Respond answer = [respond = std::move(respond)](http::Response response) {

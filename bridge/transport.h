@@ -58,6 +58,9 @@ class Transport {
 
   const std::shared_ptr<ChannelDataQueue>& data_queue() const { return data_queue_; }
 
+  // Whether every registered family lets a web view navigate to `url`.
+  bool navigation_allowed(std::string_view url) const;
+
  private:
   std::string invoke_key_;
   Authoriser authoriser_;

@@ -203,6 +203,7 @@ std::unique_ptr<platform::WebView> Application::create_web_view(const WindowConf
   setup.settings = platform::web_view_settings(config);
   setup.incognito = config.incognito;
   setup.drag_drop_enabled = config.drag_drop_enabled;
+  setup.use_https_scheme = config.use_https_scheme;
   std::unique_ptr<platform::WebView> web_view = window.create_web_view(setup);
 
   const SecurityConfig& security = context_.config->app.security;
@@ -242,6 +243,9 @@ void Application::register_bridge(platform::WebView& web_view, const WindowConfi
       [this, label = config.label](http::Request request, http::Respond respond) {
         transport_->handle_ipc_request(std::move(request), label, std::move(respond));
       });
+  // The window has no navigation hook of its own; every family is asked.
+  web_view.set_navigation_handler(
+      [this](const std::string& url) { return transport_->navigation_allowed(url); });
   web_view.set_host_message_handler(
       [this, label = config.label](std::string message, std::string sender) {
         transport_->handle_host_message(message, label, sender);

@@ -143,6 +143,10 @@ using SchemeHandler = std::function<void(http::Request, http::Respond)>;
 // The text posted by the page and the address of the web view's current document.
 using HostMessageHandler = std::function<void(std::string message, std::string sender_url)>;
 
+// Asked on the main thread before the web view leaves for `url` (top-level navigations, new
+// documents included); false cancels the navigation.
+using NavigationHandler = std::function<bool(const std::string& url)>;
+
 enum class PageLoadStage { started, finished };
 using PageLoadHandler = std::function<void(PageLoadStage, const std::string& url)>;
 
@@ -154,6 +158,8 @@ struct WebViewSetup {
   WebViewSettings settings;
   bool incognito = false;  // keep nothing on disk
   bool drag_drop_enabled = true;
+  // The shell's schemes in their https form, where the engine reaches them through http.
+  bool use_https_scheme = false;
 };
 
 class WebView {
@@ -171,6 +177,7 @@ class WebView {
 
   virtual void set_host_message_handler(HostMessageHandler handler) = 0;
   virtual void set_page_load_handler(PageLoadHandler handler) = 0;
+  virtual void set_navigation_handler(NavigationHandler handler) = 0;
 
   virtual void navigate(const std::string& url) = 0;
 

@@ -5,7 +5,7 @@
 #include "src/threads.h"
 
 int main() {
-  kestrav::name_main_thread();
+  kestrav::prepare_main_thread();
   return kestrav::start({
       .assets = kestrav::assets::compiled_assets(),
       .build_context =

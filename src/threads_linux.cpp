@@ -28,7 +28,7 @@ std::string os_error(int code) {
 }  // namespace
 
 // The main thread's kernel name is the process name that tools such as ps show, so it stays.
-void name_main_thread() {}
+void prepare_main_thread() {}
 
 std::optional<std::string> run_on_new_thread(const std::string& name, std::size_t stack_reservation,
                                              const std::function<void()>& body) {

@@ -59,8 +59,11 @@ std::string os_error(DWORD code) {
 
 }  // namespace
 
-void name_main_thread() {
+void prepare_main_thread() {
   describe_thread(GetCurrentThread(), "main");
+  // So that an overflow of the main thread's stack still reaches the failure report.
+  ULONG guarantee = 20480;
+  SetThreadStackGuarantee(&guarantee);
 }
 
 std::optional<std::string> run_on_new_thread(const std::string& name, std::size_t stack_reservation,

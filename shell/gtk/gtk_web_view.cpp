@@ -77,6 +77,7 @@ GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebView
   g_signal_connect(view_, "close", G_CALLBACK(on_close), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   if (!setup.settings.default_context_menus) {
     g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
   }
@@ -136,6 +137,10 @@ void GtkShellWebView::set_page_load_handler(platform::PageLoadHandler handler) {
   page_load_handler_ = std::move(handler);
 }
 
+void GtkShellWebView::set_navigation_handler(platform::NavigationHandler handler) {
+  navigation_handler_ = std::move(handler);
+}
+
 void GtkShellWebView::navigate(const std::string& url) {
   if (view_ != nullptr) {
     webkit_web_view_load_uri(view_, url.c_str());
@@ -162,6 +167,25 @@ void GtkShellWebView::on_destroy(GtkWidget* widget, gpointer self) {
 void GtkShellWebView::on_close(WebKitWebView* view, gpointer) {
   // window.close() from the page takes the web view away; its window stays.
   gtk_widget_destroy(GTK_WIDGET(view));
+}
+
+gboolean GtkShellWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                           WebKitPolicyDecisionType type, gpointer self) {
+  auto* web_view = static_cast<GtkShellWebView*>(self);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !web_view->navigation_handler_) {
+    return FALSE;  // the engine's own decision
+  }
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  bool allowed = true;
+  web_view->loop_.guard(
+      [&] { allowed = web_view->navigation_handler_(uri != nullptr ? uri : ""); });
+  if (allowed) {
+    return FALSE;
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 GtkWidget* GtkShellWebView::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {

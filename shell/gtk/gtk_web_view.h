@@ -29,6 +29,7 @@ class GtkShellWebView : public platform::WebView {
   bool register_scheme(const std::string& name, platform::SchemeHandler handler) override;
   void set_host_message_handler(platform::HostMessageHandler handler) override;
   void set_page_load_handler(platform::PageLoadHandler handler) override;
+  void set_navigation_handler(platform::NavigationHandler handler) override;
   void navigate(const std::string& url) override;
   void evaluate_script(std::string script) override;
 
@@ -45,6 +46,8 @@ class GtkShellWebView : public platform::WebView {
   static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                   WebKitHitTestResult*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* message,
                                 gpointer self);
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer scheme);
@@ -60,6 +63,7 @@ class GtkShellWebView : public platform::WebView {
   std::vector<std::string> scheme_names_;
   platform::HostMessageHandler host_message_handler_;
   platform::PageLoadHandler page_load_handler_;
+  platform::NavigationHandler navigation_handler_;
   std::optional<FileDragTracker> drags_;
 };
 

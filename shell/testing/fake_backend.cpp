@@ -130,6 +130,17 @@ void FakeWebView::set_page_load_handler(platform::PageLoadHandler handler) {
   page_load_handler_ = std::move(handler);
 }
 
+void FakeWebView::set_navigation_handler(platform::NavigationHandler handler) {
+  navigation_handler_ = std::move(handler);
+}
+
+std::optional<bool> FakeWebView::ask_navigation(const std::string& url) {
+  if (!navigation_handler_) {
+    return std::nullopt;
+  }
+  return navigation_handler_(url);
+}
+
 void FakeWebView::navigate(const std::string& target) {
   backend_.journal_.push_back("navigate " + setup_.label + " " + target);
   navigations_.push_back(target);

@@ -93,6 +93,7 @@ class FakeWebView : public platform::WebView {
   bool register_scheme(const std::string& name, platform::SchemeHandler handler) override;
   void set_host_message_handler(platform::HostMessageHandler handler) override;
   void set_page_load_handler(platform::PageLoadHandler handler) override;
+  void set_navigation_handler(platform::NavigationHandler handler) override;
   void navigate(const std::string& url) override;
   void evaluate_script(std::string script) override;
 
@@ -110,6 +111,8 @@ class FakeWebView : public platform::WebView {
   // Hands a message to the host-message handler as if the current document had posted it.
   void post_host_message(std::string message);
   void post_host_message(std::string message, std::string sender_url);
+  // What the shell's navigation handler says about leaving for `url`; nullopt without one.
+  std::optional<bool> ask_navigation(const std::string& url);
   // Reports a page load of `page_url` (default: the current address), started then finished.
   void load_page(std::optional<std::string> page_url = std::nullopt);
 
@@ -126,6 +129,7 @@ class FakeWebView : public platform::WebView {
   std::vector<std::pair<std::string, platform::SchemeHandler>> schemes_;
   platform::HostMessageHandler host_message_handler_;
   platform::PageLoadHandler page_load_handler_;
+  platform::NavigationHandler navigation_handler_;
   std::vector<std::string> navigations_;
   mutable std::mutex evaluated_mutex_;
   std::vector<std::string> evaluated_;

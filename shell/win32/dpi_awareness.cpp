@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace kestrav::win32 {
@@ -20,7 +21,10 @@ Function find(HMODULE module, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
+std::atomic<bool> declared{false};
+
 void declare() {
+  declared = true;
   HMODULE user32 = GetModuleHandleW(L"user32.dll");
   if (auto set_context =
           find<SetProcessDpiAwarenessContextFn>(user32, "SetProcessDpiAwarenessContext")) {
@@ -45,6 +49,10 @@ void declare() {
 void declare_dpi_awareness() {
   static std::once_flag once;
   std::call_once(once, declare);
+}
+
+bool dpi_awareness_declared() {
+  return declared;
 }
 
 }  // namespace kestrav::win32

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "shell/win32/wide_text.h"
@@ -32,18 +33,25 @@ std::vector<std::string> dragged_files(IDataObject* data) {
 DropTarget::DropTarget(HWND window, std::function<void(const platform::WindowEvent&)> notify)
     : window_(window), notify_(std::move(notify)) {}
 
-void DropTarget::attach(HWND host) {
+void DropTarget::attach(HWND window) {
+  take_over(window);
   EnumChildWindows(
-      host,
+      window,
       [](HWND child, LPARAM self) -> BOOL {
-        auto* target = reinterpret_cast<DropTarget*>(self);
-        RevokeDragDrop(child);
-        if (SUCCEEDED(RegisterDragDrop(child, target))) {
-          target->targets_.push_back(child);
-        }
+        reinterpret_cast<DropTarget*>(self)->take_over(child);
         return TRUE;
       },
       reinterpret_cast<LPARAM>(this));
+}
+
+void DropTarget::take_over(HWND window) {
+  if (std::ranges::find(targets_, window) != targets_.end()) {
+    return;
+  }
+  RevokeDragDrop(window);
+  if (SUCCEEDED(RegisterDragDrop(window, this))) {
+    targets_.push_back(window);
+  }
 }
 
 void DropTarget::detach() {

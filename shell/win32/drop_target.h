@@ -21,8 +21,9 @@ class DropTarget final : public IDropTarget {
   // Positions are reported relative to `window`'s client area.
   DropTarget(HWND window, std::function<void(const platform::WindowEvent&)> notify);
 
-  // Replaces the drop target of every child window of `host` with this one.
-  void attach(HWND host);
+  // Replaces the drop target of `window` and of every window inside it with this one; again for
+  // windows made later inside it.
+  void attach(HWND window);
   // Gives the children their drop targets back to nobody: nothing is dropped after this.
   void detach();
 
@@ -38,6 +39,7 @@ class DropTarget final : public IDropTarget {
 
  private:
   platform::DragPosition client_position(POINTL point) const;
+  void take_over(HWND window);
 
   std::atomic<ULONG> references_{1};
   HWND window_;

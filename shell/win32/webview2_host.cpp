@@ -3,6 +3,9 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
 
 #include "shell/host_defaults.h"
 #include "shell/win32/com_callback.h"
@@ -17,9 +20,6 @@ namespace {
 constexpr wchar_t kHostWindowClass[] = L"Kestrav WebView Host";
 // The page's host-message function in this engine.
 constexpr char kPostMessageFunction[] = "window.chrome.webview.postMessage";
-// The shell's schemes are reached in their http form (the window's useHttpsScheme is not taken
-// over by the shell's web-view setup).
-constexpr bool kHttpsSchemeForm = false;
 
 // One of the engine's asynchronous creations. Shared with the completion handler, which may run
 // after the waiting side has given up.
@@ -134,6 +134,28 @@ http::Request read_request(ICoreWebView2WebResourceRequest* request, std::string
   return result;
 }
 
+void report_dropped_request(const char* why, HRESULT result) {
+  std::fprintf(stderr, "web resource request dropped: %s: %s\n", why, hresult_text(result).c_str());
+}
+
+// Runs `on_drop` when the last copy of a responder goes without having answered.
+class UnansweredGuard {
+ public:
+  explicit UnansweredGuard(std::function<void()> on_drop) : on_drop_(std::move(on_drop)) {}
+  UnansweredGuard(const UnansweredGuard&) = delete;
+  UnansweredGuard& operator=(const UnansweredGuard&) = delete;
+  ~UnansweredGuard() {
+    if (!answered_) {
+      on_drop_();
+    }
+  }
+  void answered() { answered_ = true; }
+
+ private:
+  std::function<void()> on_drop_;
+  std::atomic<bool> answered_{false};
+};
+
 void register_host_class() {
   WNDCLASSEXW window_class{};
   window_class.cbSize = sizeof window_class;
@@ -150,7 +172,7 @@ void register_host_class() {
 }  // namespace
 
 WebView2Host::WebView2Host(Win32Window& window, const platform::WebViewSetup& setup)
-    : window_(window), loop_(window.loop()) {
+    : window_(window), loop_(window.loop()), use_https_scheme_(setup.use_https_scheme) {
   // A single-threaded apartment, with OLE for the drop target.
   const HRESULT ole = OleInitialize(nullptr);
   if (FAILED(ole)) {
@@ -306,6 +328,11 @@ void WebView2Host::register_handlers() {
         return S_OK;
       },
       kWhat);
+  // Always, so that the shell's navigation handler is asked whenever one is set.
+  add_event_handler(
+      web_view_.get(), &ICoreWebView2::add_NavigationStarting,
+      IID_ICoreWebView2NavigationStartingEventHandler,
+      on_host([](WebView2Host& host, auto* args) { host.on_navigation_starting(args); }), kWhat);
   // window.close() from the page takes the web view away; its window stays.
   add_event_handler(web_view_.get(), &ICoreWebView2::add_WindowCloseRequested,
                     IID_ICoreWebView2WindowCloseRequestedEventHandler,
@@ -348,7 +375,7 @@ bool WebView2Host::register_scheme(const std::string& name, platform::SchemeHand
     return false;
   }
   if (web_view_) {
-    const std::wstring filter = widen(web_resource_filter(name, kHttpsSchemeForm));
+    const std::wstring filter = widen(web_resource_filter(name, use_https_scheme_));
     // Every request source kind (service and shared workers too) where the runtime offers it.
     if (auto web_view22 = web_view_.query<ICoreWebView2_22>(IID_ICoreWebView2_22)) {
       check(web_view22->AddWebResourceRequestedFilterWithRequestSourceKinds(
@@ -394,6 +421,24 @@ void WebView2Host::set_page_load_handler(platform::PageLoadHandler handler) {
       "cannot register the page-load handler");
 }
 
+void WebView2Host::set_navigation_handler(platform::NavigationHandler handler) {
+  navigation_handler_ = std::move(handler);
+}
+
+void WebView2Host::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
+  if (!navigation_handler_) {
+    return;
+  }
+  LPWSTR uri = nullptr;
+  if (FAILED(args->get_Uri(&uri))) {
+    CoTaskMemFree(uri);
+    return;
+  }
+  if (!navigation_handler_(take_text(uri))) {
+    args->put_Cancel(TRUE);
+  }
+}
+
 void WebView2Host::navigate(const std::string& url) {
   if (web_view_) {
     check(web_view_->Navigate(widen(url).c_str()), "cannot navigate the web view");
@@ -417,7 +462,7 @@ void WebView2Host::on_web_resource_requested(ICoreWebView2WebResourceRequestedEv
   request->get_Uri(&uri_text);
   const std::string uri = take_text(uri_text);
   const std::optional<std::string> scheme =
-      intercepted_scheme(uri, scheme_names_, kHttpsSchemeForm);
+      intercepted_scheme(uri, scheme_names_, use_https_scheme_);
   if (!scheme) {
     return;  // not one of ours: the engine goes on with it
   }
@@ -426,14 +471,28 @@ void WebView2Host::on_web_resource_requested(ICoreWebView2WebResourceRequestedEv
   // The answer may come later and from another thread: the deferral keeps the request open
   // until it is completed on this thread.
   ComPtr<ICoreWebView2Deferral> deferral;
-  check(args->GetDeferral(deferral.put()), "cannot defer the web resource request");
+  if (const HRESULT deferred = args->GetDeferral(deferral.put()); FAILED(deferred)) {
+    report_dropped_request("cannot defer it", deferred);
+    return;
+  }
   args->AddRef();
   const std::uint64_t id = next_request_id_++;
   pending_.emplace(id,
                    PendingResponse{ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::adopt(args),
                                    std::move(deferral)});
+  // A request the bridge leaves unanswered (a wrong invoke key) is let go of as soon as its
+  // responder goes, so that a page cannot fill the table.
+  auto unanswered = std::make_shared<UnansweredGuard>([loop = &loop_, liveness = liveness_, id] {
+    loop->post([liveness, id] {
+      if (WebView2Host* host = liveness->host) {
+        host->pending_.erase(id);
+      }
+    });
+  });
   // An answer made on the spot completes at once, without a round through the loop.
-  http::Respond respond = [loop = &loop_, liveness = liveness_, id](http::Response response) {
+  http::Respond respond = [loop = &loop_, liveness = liveness_, id,
+                           unanswered](http::Response response) {
+    unanswered->answered();
     loop->run_in_order([liveness, id, response = std::move(response)]() mutable {
       if (WebView2Host* host = liveness->host) {
         host->complete_response(id, std::move(response));
@@ -441,7 +500,7 @@ void WebView2Host::on_web_resource_requested(ICoreWebView2WebResourceRequestedEv
     });
   };
   found->second(
-      read_request(request.get(), rewrite_intercepted_uri(uri, *scheme, kHttpsSchemeForm)),
+      read_request(request.get(), rewrite_intercepted_uri(uri, *scheme, use_https_scheme_)),
       std::move(respond));
 }
 
@@ -453,19 +512,28 @@ void WebView2Host::complete_response(std::uint64_t id, http::Response response) 
   PendingResponse pending = std::move(found->second);
   pending_.erase(found);
 
+  // A failure here concerns this request only (the page may have let go of it): it is dropped
+  // and the program goes on.
   ComPtr<IStream> content =
       ComPtr<IStream>::adopt(SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
                                                static_cast<UINT>(response.body.size())));
   if (!content) {
-    throw platform::Error("cannot answer a web resource request: out of memory");
+    report_dropped_request("cannot answer it", E_OUTOFMEMORY);
+    return;
   }
   ComPtr<ICoreWebView2WebResourceResponse> answer;
-  check(environment_->CreateWebResourceResponse(
-            content.get(), response.status, widen(reason_phrase(response.status)).c_str(),
-            widen(response_header_block(response.headers)).c_str(), answer.put()),
-        "cannot answer a web resource request");
-  check(pending.args->put_Response(answer.get()), "cannot answer a web resource request");
-  check(pending.deferral->Complete(), "cannot answer a web resource request");
+  HRESULT result = environment_->CreateWebResourceResponse(
+      content.get(), response.status, widen(reason_phrase(response.status)).c_str(),
+      widen(response_header_block(response.headers)).c_str(), answer.put());
+  if (SUCCEEDED(result)) {
+    result = pending.args->put_Response(answer.get());
+  }
+  if (SUCCEEDED(result)) {
+    result = pending.deferral->Complete();
+  }
+  if (FAILED(result)) {
+    report_dropped_request("cannot answer it", result);
+  }
 }
 
 void WebView2Host::on_web_message_received(ICoreWebView2WebMessageReceivedEventArgs* args) {
@@ -521,10 +589,27 @@ LRESULT CALLBACK WebView2Host::host_procedure(HWND window, UINT message, WPARAM 
     // Gone with its parent window: nothing is left to destroy later.
     host->host_ = nullptr;
   }
+  if (host != nullptr && host->drop_target_ && message == WM_PARENTNOTIFY &&
+      LOWORD(wparam) == WM_CREATE) {
+    // The engine makes its windows when it likes and gives them drop targets of its own: the
+    // shell's takes over once the engine is done with the new window.
+    const auto child = reinterpret_cast<HWND>(lparam);
+    host->loop_.post([liveness = host->liveness_, child] {
+      if (WebView2Host* alive = liveness->host; alive != nullptr && alive->drop_target_) {
+        alive->drop_target_->attach(child);
+      }
+    });
+  }
   if (host != nullptr && host->controller_) {
     if (message == WM_SIZE) {
       RECT bounds{0, 0, LOWORD(lparam), HIWORD(lparam)};
       host->controller_->put_Bounds(bounds);
+      return 0;
+    }
+    if (message == Win32Window::kParentMovedMessage) {
+      // The engine places its popups (menus, pickers) and reports positions to accessibility
+      // tools from the window's position.
+      host->controller_->NotifyParentWindowPositionChanged();
       return 0;
     }
     if (message == WM_SETFOCUS) {

@@ -30,6 +30,7 @@ class WebView2Host : public platform::WebView {
   bool register_scheme(const std::string& name, platform::SchemeHandler handler) override;
   void set_host_message_handler(platform::HostMessageHandler handler) override;
   void set_page_load_handler(platform::PageLoadHandler handler) override;
+  void set_navigation_handler(platform::NavigationHandler handler) override;
   void navigate(const std::string& url) override;
   void evaluate_script(std::string script) override;
 
@@ -54,6 +55,7 @@ class WebView2Host : public platform::WebView {
   void register_handlers();
   void on_web_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
   void on_web_message_received(ICoreWebView2WebMessageReceivedEventArgs* args);
+  void on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args);
   void complete_response(std::uint64_t id, http::Response response);
   // The engine's objects and the host child go; the window stays.
   void close_web_view();
@@ -61,6 +63,7 @@ class WebView2Host : public platform::WebView {
 
   Win32Window& window_;
   Win32EventLoop& loop_;
+  const bool use_https_scheme_;
   HWND host_ = nullptr;
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
@@ -70,6 +73,7 @@ class WebView2Host : public platform::WebView {
   std::vector<std::string> scheme_names_;
   platform::HostMessageHandler host_message_handler_;
   platform::PageLoadHandler page_load_handler_;
+  platform::NavigationHandler navigation_handler_;
   bool page_load_events_registered_ = false;
   std::unordered_map<std::uint64_t, PendingResponse> pending_;
   std::uint64_t next_request_id_ = 0;

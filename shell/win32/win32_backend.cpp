@@ -1,6 +1,7 @@
 // The Win32 + WebView2 backend.
 
 #include "shell/platform.h"
+#include "shell/win32/dpi_awareness.h"
 #include "shell/win32/win32_event_loop.h"
 #include "shell/win32/win32_services.h"
 #include "shell/win32/win32_window.h"
@@ -35,6 +36,9 @@ class Win32Backend : public Backend {
 }  // namespace
 
 std::unique_ptr<Backend> create_native_backend() {
+  // Before the loop's message-only window, the process's first: a window keeps the awareness
+  // it was made with.
+  win32::declare_dpi_awareness();
   return std::make_unique<Win32Backend>();
 }
 

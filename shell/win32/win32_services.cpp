@@ -94,7 +94,13 @@ void Win32Services::show_message_dialog(const platform::MessageDialog& dialog) {
   config.pszMainIcon = dialog_icon(dialog.level);
   config.pszContent = content.c_str();
   config.pfCallback = dialog_callback;
+  // The link opens with ShellExecuteW, which needs COM on this thread; the dialog may come
+  // before anything else has initialised it.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   const HRESULT result = TaskDialogIndirect(&config, nullptr, nullptr, nullptr);
+  if (SUCCEEDED(com)) {
+    CoUninitialize();
+  }
   if (FAILED(result)) {
     throw platform::Error("cannot show the message dialog: " + hresult_text(result));
   }

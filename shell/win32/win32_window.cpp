@@ -284,6 +284,9 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
       return 0;
     }
     case WM_MOVE: {
+      if (content_ != nullptr) {
+        SendMessageW(content_, kParentMovedMessage, 0, 0);
+      }
       RECT outer{};
       GetWindowRect(window_, &outer);
       const platform::PhysicalPosition position{outer.left, outer.top};

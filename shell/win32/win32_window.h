@@ -31,7 +31,9 @@ class Win32Window : public platform::Window {
   // Hands a notification to the shell; a failure there ends the loop.
   void notify(const platform::WindowEvent& event);
   // The child window that fills the client area and follows its size (the web view's host).
+  // It is sent kParentMovedMessage whenever the window moves.
   void set_content(HWND content);
+  static constexpr UINT kParentMovedMessage = WM_APP + 0x100;
 
  private:
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

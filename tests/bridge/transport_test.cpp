@@ -186,6 +186,26 @@ TEST_F(TransportTest, WrongInvokeKeyGetsNoAnswerAndOneLineWithoutKeys) {
   EXPECT_EQ(err.find("other-wrong-key"), std::string::npos);
 }
 
+TEST_F(TransportTest, NavigationIsAllowedUnlessAFamilyRefusesIt) {
+  make_transport(AccessTable{});
+  for (CommandFamily& family : core_families(core_manifests())) {
+    transport->register_family(std::move(family));
+  }
+  EXPECT_TRUE(transport->navigation_allowed("https://elsewhere.test/"));
+  std::vector<std::string> asked;
+  transport->register_family({.name = "guard",
+                              .commands = {},
+                              .handler = nullptr,
+                              .on_navigation = [&](std::string_view url) {
+                                asked.emplace_back(url);
+                                return !url.starts_with("https://blocked.test/");
+                              }});
+  EXPECT_TRUE(transport->navigation_allowed("https://app.quorvel.tech/next"));
+  EXPECT_FALSE(transport->navigation_allowed("https://blocked.test/x"));
+  EXPECT_EQ(asked,
+            (std::vector<std::string>{"https://app.quorvel.tech/next", "https://blocked.test/x"}));
+}
+
 TEST_F(TransportTest, GrantedCommandsReachTheirFamily) {
   AccessTable table;
   AccessEntry everywhere{LocalContext{}, {"*"}, {}, std::nullopt};

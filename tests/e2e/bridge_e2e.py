@@ -7,6 +7,7 @@ Each case starts an X server of its own (Xvfb). Exit status 0 when the case pass
 """
 
 import argparse
+import json
 import os
 import subprocess
 import sys
@@ -17,6 +18,10 @@ from e2e import (REPORT_JS, Program, Server, check, client_size, close_window,  
                  expect_clean_exit, find_window, run_case, wait_for, window_exists)
 
 NAME_REASON = "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."
+# The answers the Windows checks (tests/wine/webview) hold the WebView2 host to as well.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data",
+                       "bridge_answers.json")) as answers_file:
+    ANSWERS = json.load(answers_file)
 
 # Shared page helpers; braces are doubled for str.format().
 BRIDGE_JS = REPORT_JS + """
@@ -108,17 +113,18 @@ def case_bridge(args, home):
         check(r["pattern"] == ["brownfield", True], f"pattern {r['pattern']}")
         check(r["keyHidden"], "postMessage's source text shows the invoke key")
 
-        refusal = "Command plugin:window|title not allowed by ACL"
+        refusal = ANSWERS["refused_title"]
+        not_found = ANSWERS["hello_not_found"]
         check(r["title"] == {"error": refusal}, f"plugin:window|title gave {r['title']}")
-        check(r["hello"] == {"error": "Command hello not found"}, f"hello gave {r['hello']}")
-        check(r["ownHeaders"] == {"error": "Command hello not found"},
+        check(r["hello"] == {"error": not_found}, f"hello gave {r['hello']}")
+        check(r["ownHeaders"] == {"error": not_found},
               f"hello with the caller's headers gave {r['ownHeaders']}")
         check(r["sentOwn"] == ["yes", True], f"caller's headers as sent: {r['sentOwn']}")
         check(r["requestForm"] == ["ipc://localhost/plugin%3Awindow%7Ctitle",
                                    "ipc://localhost/hello", "ipc://localhost/hello"],
               f"request-form addresses {r['requestForm']}")
 
-        check(r["fallbackHello"] == {"error": "Command hello not found"},
+        check(r["fallbackHello"] == {"error": not_found},
               f"hello after the request form failed gave {r['fallbackHello']}")
         check(r["fallbackTitle"] == {"error": refusal},
               f"plugin:window|title after the fallback gave {r['fallbackTitle']}")

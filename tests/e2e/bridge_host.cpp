@@ -1,8 +1,10 @@
 // The program's run path with a test context for the page bridge: the event family is granted
 // to pages of 127.0.0.1, and the application answers "large_result" with a JSON object of at
-// least the requested size. The only argument is the address of the page to show.
+// least the requested size. Arguments: the address of the page to show, then optionally
+// "https-scheme" for the shell's schemes in their https form.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -28,19 +30,23 @@ void test_command(kestrav::bridge::Invocation call) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s PAGE_URL\n", argv[0]);
+  const bool https_scheme = argc == 3 && std::string(argv[2]) == "https-scheme";
+  if (argc != 2 && !https_scheme) {
+    std::fprintf(stderr, "usage: %s PAGE_URL [https-scheme]\n", argv[0]);
     return 2;
   }
   const std::string page = argv[1];
-  kestrav::name_main_thread();
+  kestrav::prepare_main_thread();
   return kestrav::start({
       .assets = {},
       .build_context =
-          [&page](kestrav::assets::EmbeddedAssets assets) {
+          [&page, https_scheme](kestrav::assets::EmbeddedAssets assets) {
             kestrav::CompiledTexts texts = kestrav::this_build_texts();
             texts.hosted_url = page;
             kestrav::Context context = kestrav::build_context(assets, texts);
+            auto config = std::make_shared<kestrav::Config>(*context.config);
+            config->app.windows.at(0).use_https_scheme = https_scheme;
+            context.config = std::move(config);
             for (const char* command : {"listen", "unlisten", "emit", "emit_to"}) {
               context.permissions.access_table
                   .allowed_commands[std::string("plugin:event|") + command] = {

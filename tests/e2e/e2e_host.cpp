@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string page = argv[1];
-  kestrav::name_main_thread();
+  kestrav::prepare_main_thread();
   return kestrav::start({
       .assets = {},
       .build_context =

@@ -114,6 +114,8 @@ TEST_F(ApplicationTest, MainWindowAndItsWebViewInTheStatedOrder) {
   EXPECT_EQ(setup.settings, platform::WebViewSettings{});
   EXPECT_FALSE(setup.incognito);
   EXPECT_TRUE(setup.drag_drop_enabled);
+  // No family of this build refuses a navigation.
+  EXPECT_EQ(view->ask_navigation("https://elsewhere.test/page"), true);
 }
 
 TEST_F(ApplicationTest, ConfiguredWindowsInListOrderSkippingThoseNotToCreate) {
@@ -159,6 +161,7 @@ TEST_F(ApplicationTest, WebViewSetupFollowsTheWindow) {
   own.data_directory = "/data/own";
   own.incognito = true;
   own.drag_drop_enabled = false;
+  own.use_https_scheme = true;
   own.additional_browser_args = "--own";
   customize_backend = [](FakeBackend& fake) { fake.fake_services.local_app_data = std::nullopt; };
   WindowConfig plain = window("plain");
@@ -168,6 +171,8 @@ TEST_F(ApplicationTest, WebViewSetupFollowsTheWindow) {
   EXPECT_EQ(own_setup.data_folder, "/data/own");
   EXPECT_TRUE(own_setup.incognito);
   EXPECT_FALSE(own_setup.drag_drop_enabled);
+  EXPECT_TRUE(own_setup.use_https_scheme);
+  EXPECT_FALSE(backend->web_view("plain")->setup().use_https_scheme);
   EXPECT_EQ(own_setup.environment.additional_browser_arguments, "--own");
   EXPECT_EQ(backend->web_view("plain")->setup().data_folder, std::nullopt)
       << "no local application data folder: left to the engine";

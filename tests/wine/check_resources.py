@@ -118,6 +118,9 @@ def main():
     expect("machine", pe.FILE_HEADER.Machine, pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"])
     expect("subsystem", pe.OPTIONAL_HEADER.Subsystem,
            pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"])
+    # The main thread's stack: the usual 1 MiB reservation (the context is built on a thread of
+    # its own with 8 MiB).
+    expect("main thread's stack reservation", pe.OPTIONAL_HEADER.SizeOfStackReserve, 1 << 20)
 
     found = resources(pe)
     expect("resource types and ids", sorted(found),

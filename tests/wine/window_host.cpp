@@ -40,6 +40,7 @@ class StandInWebView : public platform::WebView {
   bool register_scheme(const std::string&, platform::SchemeHandler) override { return true; }
   void set_host_message_handler(platform::HostMessageHandler) override {}
   void set_page_load_handler(platform::PageLoadHandler) override {}
+  void set_navigation_handler(platform::NavigationHandler) override {}
   void navigate(const std::string&) override {}
   void evaluate_script(std::string) override {}
 };

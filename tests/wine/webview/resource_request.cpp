@@ -1,0 +1,233 @@
+#include "tests/wine/webview/resource_request.h"
+
+#include <shlwapi.h>
+
+#include "tests/wine/webview/transcript.h"
+
+namespace standin {
+namespace {
+
+// Header names compare without regard to case, as HTTP's do.
+bool same_name(const std::wstring& a, LPCWSTR b) {
+  return b != nullptr && _wcsicmp(a.c_str(), b) == 0;
+}
+
+class HeaderIterator final
+    : public ComObject<UnimplementedICoreWebView2HttpHeadersCollectionIterator,
+                       IID_ICoreWebView2HttpHeadersCollectionIterator> {
+ public:
+  explicit HeaderIterator(HeaderList headers) : headers_(std::move(headers)) {}
+  HRESULT STDMETHODCALLTYPE GetCurrentHeader(LPWSTR* name, LPWSTR* value) override {
+    if (position_ >= headers_.size()) {
+      return HRESULT_FROM_WIN32(ERROR_INVALID_INDEX);
+    }
+    if (HRESULT result = copy_out(headers_[position_].first, name); FAILED(result)) {
+      return result;
+    }
+    return copy_out(headers_[position_].second, value);
+  }
+  HRESULT STDMETHODCALLTYPE get_HasCurrentHeader(BOOL* has_current) override {
+    if (has_current == nullptr) {
+      return E_POINTER;
+    }
+    *has_current = position_ < headers_.size();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MoveNext(BOOL* has_next) override {
+    if (has_next == nullptr) {
+      return E_POINTER;
+    }
+    if (position_ < headers_.size()) {
+      ++position_;
+    }
+    *has_next = position_ < headers_.size();
+    return S_OK;
+  }
+
+ private:
+  HeaderList headers_;
+  std::size_t position_ = 0;
+};
+
+std::string read_all(IStream* stream) {
+  std::string bytes;
+  if (stream == nullptr) {
+    return bytes;
+  }
+  LARGE_INTEGER start{};
+  stream->Seek(start, STREAM_SEEK_SET, nullptr);
+  char chunk[8192];
+  ULONG got = 0;
+  while (SUCCEEDED(stream->Read(chunk, sizeof chunk, &got)) && got > 0) {
+    bytes.append(chunk, got);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+HRESULT RequestHeaders::GetHeader(LPCWSTR name, LPWSTR* value) {
+  for (const auto& [header, text] : headers_) {
+    if (same_name(header, name)) {
+      return copy_out(text, value);
+    }
+  }
+  return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+}
+
+HRESULT RequestHeaders::Contains(LPCWSTR name, BOOL* contains) {
+  if (contains == nullptr) {
+    return E_POINTER;
+  }
+  *contains = FALSE;
+  for (const auto& entry : headers_) {
+    *contains = *contains || same_name(entry.first, name);
+  }
+  return S_OK;
+}
+
+HRESULT RequestHeaders::GetIterator(ICoreWebView2HttpHeadersCollectionIterator** out) {
+  return hand_out(make_object<HeaderIterator>(headers_), out);
+}
+
+HRESULT Request::get_Uri(LPWSTR* uri) {
+  return copy_out(uri_, uri);
+}
+
+HRESULT Request::get_Method(LPWSTR* method) {
+  return copy_out(method_, method);
+}
+
+// A request without a body has no content stream.
+HRESULT Request::get_Content(IStream** content) {
+  if (content == nullptr) {
+    return E_POINTER;
+  }
+  *content = has_body_ ? SHCreateMemStream(reinterpret_cast<const BYTE*>(body_.data()),
+                                           static_cast<UINT>(body_.size()))
+                       : nullptr;
+  return S_OK;
+}
+
+HRESULT Request::get_Headers(ICoreWebView2HttpRequestHeaders** headers) {
+  return hand_out(headers_, headers);
+}
+
+HRESULT Response::get_StatusCode(int* status) {
+  if (status == nullptr) {
+    return E_POINTER;
+  }
+  *status = status_;
+  return S_OK;
+}
+
+nlohmann::json Response::describe() const {
+  // The header block is "Name: value" lines separated by CR LF.
+  nlohmann::json headers = nlohmann::json::array();
+  const std::string block = utf8(headers_.c_str());
+  std::size_t start = 0;
+  while (start < block.size()) {
+    std::size_t end = block.find("\r\n", start);
+    if (end == std::string::npos) {
+      end = block.size();
+    }
+    const std::string line = block.substr(start, end - start);
+    const std::size_t colon = line.find(": ");
+    headers.push_back(colon == std::string::npos
+                          ? nlohmann::json::array({line})
+                          : nlohmann::json::array({line.substr(0, colon), line.substr(colon + 2)}));
+    start = end + 2;
+  }
+  const std::string body = read_all(content_.get());
+  return {{"status", status_},
+          {"reason", utf8(reason_.c_str())},
+          {"headers", headers},
+          {"body", body},
+          {"body_size", body.size()}};
+}
+
+ResourceRequestedArgs::~ResourceRequestedArgs() {
+  record({{"event", "request released"}, {"id", id_}});
+}
+
+HRESULT ResourceRequestedArgs::get_Request(ICoreWebView2WebResourceRequest** request) {
+  return hand_out(request_, request);
+}
+
+HRESULT ResourceRequestedArgs::get_Response(ICoreWebView2WebResourceResponse** response) {
+  return hand_out(response_, response);
+}
+
+HRESULT ResourceRequestedArgs::put_Response(ICoreWebView2WebResourceResponse* response) {
+  if (response == nullptr) {
+    return E_POINTER;
+  }
+  response->AddRef();
+  response_ = ComPtr<ICoreWebView2WebResourceResponse>::adopt(response);
+  // Only the environment makes responses, so this is one of ours.
+  nlohmann::json entry = static_cast<Response*>(response)->describe();
+  entry["call"] = "put_Response";
+  entry["id"] = id_;
+  record(std::move(entry));
+  return S_OK;
+}
+
+HRESULT ResourceRequestedArgs::GetDeferral(ICoreWebView2Deferral** deferral) {
+  class Deferral final
+      : public ComObject<UnimplementedICoreWebView2Deferral, IID_ICoreWebView2Deferral> {
+   public:
+    explicit Deferral(ComPtr<ResourceRequestedArgs> args) : args_(std::move(args)) {}
+    HRESULT STDMETHODCALLTYPE Complete() override { return args_->complete_deferral(); }
+
+   private:
+    ComPtr<ResourceRequestedArgs> args_;
+  };
+  if (ended_) {
+    return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  }
+  deferred_ = true;
+  AddRef();
+  record({{"call", "GetDeferral"}, {"id", id_}});
+  if (abandon_) {
+    // The page goes away: the request ends without an answer.
+    abandoned_ = true;
+    record({{"event", "request abandoned"}, {"id", id_}});
+    end(RequestEnd::not_answered);
+  }
+  return hand_out(make_object<Deferral>(ComPtr<ResourceRequestedArgs>::adopt(this)), deferral);
+}
+
+HRESULT ResourceRequestedArgs::get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) {
+  if (context == nullptr) {
+    return E_POINTER;
+  }
+  *context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH;
+  return S_OK;
+}
+
+void ResourceRequestedArgs::handlers_returned() {
+  if (!deferred_) {
+    end(response_ ? RequestEnd::answered : RequestEnd::not_answered);
+  }
+}
+
+HRESULT ResourceRequestedArgs::complete_deferral() {
+  // Assumed: once the page has let go of the request, completing it fails.
+  const HRESULT result =
+      abandoned_ ? E_ABORT : (ended_ ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : S_OK);
+  record({{"call", "Deferral.Complete"}, {"id", id_}, {"result", static_cast<long>(result)}});
+  if (SUCCEEDED(result)) {
+    end(response_ ? RequestEnd::answered : RequestEnd::not_answered);
+  }
+  return result;
+}
+
+void ResourceRequestedArgs::end(RequestEnd how) {
+  ended_ = true;
+  if (on_end_) {
+    auto on_end = std::move(on_end_);
+    on_end(how);
+  }
+}
+
+}  // namespace standin

@@ -1,0 +1,112 @@
+#pragma once
+// An intercepted request as the engine hands it to WebResourceRequested handlers, and the
+// answer the host gives back: the response it makes, put on the arguments, and the deferral it
+// completes when it answers later.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/wine/webview/com_object.h"
+#include "tests/wine/webview/sdk.h"
+
+namespace standin {
+
+using HeaderList = std::vector<std::pair<std::wstring, std::wstring>>;
+
+class RequestHeaders final : public ComObject<UnimplementedICoreWebView2HttpRequestHeaders,
+                                              IID_ICoreWebView2HttpRequestHeaders> {
+ public:
+  explicit RequestHeaders(HeaderList headers) : headers_(std::move(headers)) {}
+  HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) override;
+  HRESULT STDMETHODCALLTYPE Contains(LPCWSTR name, BOOL* contains) override;
+  HRESULT STDMETHODCALLTYPE GetIterator(ICoreWebView2HttpHeadersCollectionIterator** out) override;
+
+ private:
+  HeaderList headers_;
+};
+
+class Request final : public ComObject<UnimplementedICoreWebView2WebResourceRequest,
+                                       IID_ICoreWebView2WebResourceRequest> {
+ public:
+  Request(std::wstring method, std::wstring uri, HeaderList headers, std::string body,
+          bool has_body)
+      : method_(std::move(method)),
+        uri_(std::move(uri)),
+        headers_(make_object<RequestHeaders>(std::move(headers))),
+        body_(std::move(body)),
+        has_body_(has_body) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
+  HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override;
+  HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override;
+  HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) override;
+
+ private:
+  std::wstring method_;
+  std::wstring uri_;
+  ComPtr<RequestHeaders> headers_;
+  std::string body_;
+  bool has_body_;
+};
+
+// Made by the environment's CreateWebResourceResponse; read back when the host puts it.
+class Response final : public ComObject<UnimplementedICoreWebView2WebResourceResponse,
+                                        IID_ICoreWebView2WebResourceResponse> {
+ public:
+  Response(ComPtr<IStream> content, int status, std::wstring reason, std::wstring headers)
+      : content_(std::move(content)),
+        status_(status),
+        reason_(std::move(reason)),
+        headers_(std::move(headers)) {}
+  HRESULT STDMETHODCALLTYPE get_StatusCode(int* status) override;
+  nlohmann::json describe() const;
+
+ private:
+  ComPtr<IStream> content_;
+  int status_;
+  std::wstring reason_;
+  std::wstring headers_;
+};
+
+// How an intercepted request ended, for the page that waits for it.
+enum class RequestEnd { answered, not_answered };
+
+class ResourceRequestedArgs final
+    : public ComObject<UnimplementedICoreWebView2WebResourceRequestedEventArgs,
+                       IID_ICoreWebView2WebResourceRequestedEventArgs> {
+ public:
+  // `abandon`: the page lets go of the request as soon as the host defers it.
+  ResourceRequestedArgs(std::uint64_t id, ComPtr<Request> request, bool abandon,
+                        std::function<void(RequestEnd)> on_end)
+      : id_(id), request_(std::move(request)), abandon_(abandon), on_end_(std::move(on_end)) {}
+  ~ResourceRequestedArgs() override;
+
+  HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override;
+  HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse** response) override;
+  HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) override;
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override;
+  HRESULT STDMETHODCALLTYPE
+  get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) override;
+
+  // The handlers have returned: without a deferral the request ends here.
+  void handlers_returned();
+  HRESULT complete_deferral();
+
+ private:
+  void end(RequestEnd how);
+
+  std::uint64_t id_;
+  ComPtr<Request> request_;
+  bool abandon_;
+  ComPtr<ICoreWebView2WebResourceResponse> response_;
+  std::function<void(RequestEnd)> on_end_;
+  bool deferred_ = false;
+  bool abandoned_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace standin

@@ -1,0 +1,193 @@
+// The stand-in runtime's entry: the WebView2 loader, told by WEBVIEW2_BROWSER_EXECUTABLE_FOLDER
+// where a fixed-version runtime lives, loads EBWebView\x64\EmbeddedBrowserWebView.dll below it
+// and calls this export to create the environment.
+
+#include "tests/wine/webview/dispatcher.h"
+#include "tests/wine/webview/resource_request.h"
+#include "tests/wine/webview/transcript.h"
+#include "tests/wine/webview/web_view.h"
+
+namespace standin {
+namespace {
+
+std::string apartment() {
+  APTTYPE type{};
+  APTTYPEQUALIFIER qualifier{};
+  if (FAILED(CoGetApartmentType(&type, &qualifier))) {
+    return "none";
+  }
+  switch (type) {
+    case APTTYPE_STA:
+    case APTTYPE_MAINSTA:
+      return "STA";
+    case APTTYPE_MTA:
+      return "MTA";
+    default:
+      return "other";
+  }
+}
+
+template <typename Options, typename Read>
+void read_option(ICoreWebView2EnvironmentOptions* options, const IID& iid, nlohmann::json& into,
+                 Read read) {
+  ComPtr<Options> versioned;
+  if (SUCCEEDED(options->QueryInterface(iid, reinterpret_cast<void**>(versioned.put()))) &&
+      versioned) {
+    read(versioned.get(), into);
+  }
+}
+
+std::string take(LPWSTR text) {
+  std::string result = utf8(text);
+  CoTaskMemFree(text);
+  return result;
+}
+
+// Every value of the options object, read back through its interfaces as the runtime would.
+nlohmann::json read_options(ICoreWebView2EnvironmentOptions* options) {
+  nlohmann::json values = nlohmann::json::object();
+  if (options == nullptr) {
+    return values;
+  }
+  LPWSTR text = nullptr;
+  BOOL value = FALSE;
+  if (SUCCEEDED(options->get_AdditionalBrowserArguments(&text))) {
+    values["AdditionalBrowserArguments"] = take(text);
+  }
+  if (SUCCEEDED(options->get_Language(&text))) {
+    values["Language"] = take(text);
+  }
+  if (SUCCEEDED(options->get_TargetCompatibleBrowserVersion(&text))) {
+    values["TargetCompatibleBrowserVersion"] = take(text);
+  }
+  if (SUCCEEDED(options->get_AllowSingleSignOnUsingOSPrimaryAccount(&value))) {
+    values["AllowSingleSignOnUsingOSPrimaryAccount"] = value != FALSE;
+  }
+  read_option<ICoreWebView2EnvironmentOptions2>(
+      options, IID_ICoreWebView2EnvironmentOptions2, values, [](auto* o, nlohmann::json& v) {
+        BOOL b = FALSE;
+        if (SUCCEEDED(o->get_ExclusiveUserDataFolderAccess(&b))) {
+          v["ExclusiveUserDataFolderAccess"] = b != FALSE;
+        }
+      });
+  read_option<ICoreWebView2EnvironmentOptions3>(
+      options, IID_ICoreWebView2EnvironmentOptions3, values, [](auto* o, nlohmann::json& v) {
+        BOOL b = FALSE;
+        if (SUCCEEDED(o->get_IsCustomCrashReportingEnabled(&b))) {
+          v["IsCustomCrashReportingEnabled"] = b != FALSE;
+        }
+      });
+  read_option<ICoreWebView2EnvironmentOptions4>(
+      options, IID_ICoreWebView2EnvironmentOptions4, values, [](auto* o, nlohmann::json& v) {
+        UINT32 count = 0;
+        ICoreWebView2CustomSchemeRegistration** registrations = nullptr;
+        if (SUCCEEDED(o->GetCustomSchemeRegistrations(&count, &registrations))) {
+          v["CustomSchemeRegistrations"] = count;
+          for (UINT32 i = 0; i < count; ++i) {
+            registrations[i]->Release();
+          }
+          CoTaskMemFree(registrations);
+        }
+      });
+  read_option<ICoreWebView2EnvironmentOptions5>(
+      options, IID_ICoreWebView2EnvironmentOptions5, values, [](auto* o, nlohmann::json& v) {
+        BOOL b = FALSE;
+        if (SUCCEEDED(o->get_EnableTrackingPrevention(&b))) {
+          v["EnableTrackingPrevention"] = b != FALSE;
+        }
+      });
+  read_option<ICoreWebView2EnvironmentOptions6>(
+      options, IID_ICoreWebView2EnvironmentOptions6, values, [](auto* o, nlohmann::json& v) {
+        BOOL b = FALSE;
+        if (SUCCEEDED(o->get_AreBrowserExtensionsEnabled(&b))) {
+          v["AreBrowserExtensionsEnabled"] = b != FALSE;
+        }
+      });
+  read_option<ICoreWebView2EnvironmentOptions7>(
+      options, IID_ICoreWebView2EnvironmentOptions7, values, [](auto* o, nlohmann::json& v) {
+        COREWEBVIEW2_CHANNEL_SEARCH_KIND kind{};
+        COREWEBVIEW2_RELEASE_CHANNELS channels{};
+        if (SUCCEEDED(o->get_ChannelSearchKind(&kind))) {
+          v["ChannelSearchKind"] = static_cast<int>(kind);
+        }
+        if (SUCCEEDED(o->get_ReleaseChannels(&channels))) {
+          v["ReleaseChannels"] = static_cast<int>(channels);
+        }
+      });
+  read_option<ICoreWebView2EnvironmentOptions8>(options, IID_ICoreWebView2EnvironmentOptions8,
+                                                values, [](auto* o, nlohmann::json& v) {
+                                                  COREWEBVIEW2_SCROLLBAR_STYLE style{};
+                                                  if (SUCCEEDED(o->get_ScrollBarStyle(&style))) {
+                                                    v["ScrollBarStyle"] = static_cast<int>(style);
+                                                  }
+                                                });
+  return values;
+}
+
+class Environment final
+    : public ComObject<UnimplementedICoreWebView2Environment, IID_ICoreWebView2Environment> {
+ public:
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+      HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+    if (handler == nullptr) {
+      return E_POINTER;
+    }
+    if (!IsWindow(parent)) {
+      return E_INVALIDARG;
+    }
+    auto controller = make_object<Controller>(parent);
+    handler->AddRef();
+    post([controller,
+          held = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::adopt(
+              handler)] { held->Invoke(S_OK, controller.get()); });
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE
+  CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+                            ICoreWebView2WebResourceResponse** response) override {
+    if (content != nullptr) {
+      content->AddRef();
+    }
+    return hand_out(
+        make_object<Response>(ComPtr<IStream>::adopt(content), status,
+                              reason != nullptr ? reason : L"", headers != nullptr ? headers : L""),
+        response);
+  }
+
+  HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) override {
+    return copy_out(L"143.0.3650.58", version);
+  }
+};
+
+}  // namespace
+}  // namespace standin
+
+// Called by the loader with (as observed) a flag, a number, the data folder, the host's options
+// and the host's completion handler.
+extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
+    CreateWebViewEnvironmentWithOptionsInternal(
+        int first, int second, PCWSTR data_folder, ICoreWebView2EnvironmentOptions* options,
+        ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  using namespace standin;
+  // Asking with 0 changes nothing and tells the calling thread's guarantee.
+  ULONG stack_guarantee = 0;
+  SetThreadStackGuarantee(&stack_guarantee);
+  record({{"call", "CreateWebViewEnvironmentWithOptionsInternal"},
+          {"stack_guarantee", stack_guarantee},
+          {"arguments", {first, second}},
+          {"data_folder", utf8(data_folder)},
+          {"apartment", apartment()},
+          {"options", read_options(options)},
+          {"process_age_ms", process_age_ms()}});
+  if (handler == nullptr) {
+    return E_POINTER;
+  }
+  start_dispatcher();
+  handler->AddRef();
+  post([held = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::adopt(handler)] {
+    auto environment = make_object<Environment>();
+    held->Invoke(S_OK, environment.get());
+  });
+  return S_OK;
+}

@@ -1,0 +1,600 @@
+#include "tests/wine/webview/web_view.h"
+
+#include "tests/wine/webview/dispatcher.h"
+#include "tests/wine/webview/page.h"
+#include "tests/wine/webview/resource_request.h"
+#include "tests/wine/webview/transcript.h"
+
+namespace standin {
+namespace {
+
+// A call on a web view whose controller has been closed.
+const HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+
+// Records every value the host puts; reading them back is not asked for.
+class Settings final
+    : public ComObject<UnimplementedICoreWebView2Settings9, IID_ICoreWebView2Settings,
+                       IID_ICoreWebView2Settings2, IID_ICoreWebView2Settings3,
+                       IID_ICoreWebView2Settings4, IID_ICoreWebView2Settings5,
+                       IID_ICoreWebView2Settings6, IID_ICoreWebView2Settings7,
+                       IID_ICoreWebView2Settings8, IID_ICoreWebView2Settings9> {
+ public:
+  HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL value) override {
+    return put("IsScriptEnabled", value);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL value) override {
+    return put("IsStatusBarEnabled", value);
+  }
+  HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL value) override {
+    return put("AreDefaultContextMenusEnabled", value);
+  }
+  HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL value) override {
+    return put("AreDevToolsEnabled", value);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL value) override {
+    return put("IsZoomControlEnabled", value);
+  }
+  HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR value) override {
+    record({{"call", "settings"}, {"name", "UserAgent"}, {"value", utf8(value)}});
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL value) override {
+    return put("AreBrowserAcceleratorKeysEnabled", value);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsPinchZoomEnabled(BOOL value) override {
+    return put("IsPinchZoomEnabled", value);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsSwipeNavigationEnabled(BOOL value) override {
+    return put("IsSwipeNavigationEnabled", value);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsNonClientRegionSupportEnabled(BOOL value) override {
+    return put("IsNonClientRegionSupportEnabled", value);
+  }
+
+ private:
+  static HRESULT put(const char* name, BOOL value) {
+    record({{"call", "settings"}, {"name", name}, {"value", value != FALSE}});
+    return S_OK;
+  }
+};
+
+class NavigationStartingArgs final
+    : public ComObject<UnimplementedICoreWebView2NavigationStartingEventArgs,
+                       IID_ICoreWebView2NavigationStartingEventArgs> {
+ public:
+  explicit NavigationStartingArgs(std::wstring uri) : uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return copy_out(uri_, uri); }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override { return no(value); }
+  HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override { return no(value); }
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
+    if (cancel == nullptr) {
+      return E_POINTER;
+    }
+    *cancel = cancel_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+    cancel_ = cancel;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+    if (id == nullptr) {
+      return E_POINTER;
+    }
+    *id = 1;
+    return S_OK;
+  }
+  bool cancelled() const { return cancel_ != FALSE; }
+
+ private:
+  static HRESULT no(BOOL* value) {
+    if (value == nullptr) {
+      return E_POINTER;
+    }
+    *value = FALSE;
+    return S_OK;
+  }
+  std::wstring uri_;
+  BOOL cancel_ = FALSE;
+};
+
+class ContentLoadingArgs final : public ComObject<UnimplementedICoreWebView2ContentLoadingEventArgs,
+                                                  IID_ICoreWebView2ContentLoadingEventArgs> {};
+
+class NavigationCompletedArgs final
+    : public ComObject<UnimplementedICoreWebView2NavigationCompletedEventArgs,
+                       IID_ICoreWebView2NavigationCompletedEventArgs> {
+ public:
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
+    if (success == nullptr) {
+      return E_POINTER;
+    }
+    *success = TRUE;
+    return S_OK;
+  }
+};
+
+class NewWindowArgs final : public ComObject<UnimplementedICoreWebView2NewWindowRequestedEventArgs,
+                                             IID_ICoreWebView2NewWindowRequestedEventArgs> {
+ public:
+  explicit NewWindowArgs(std::wstring uri) : uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return copy_out(uri_, uri); }
+  HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2*) override {
+    new_window_set_ = true;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    handled_ = handled;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
+    if (handled == nullptr) {
+      return E_POINTER;
+    }
+    *handled = handled_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
+    if (value == nullptr) {
+      return E_POINTER;
+    }
+    *value = TRUE;
+    return S_OK;
+  }
+  bool handled() const { return handled_ != FALSE; }
+  bool new_window_set() const { return new_window_set_; }
+
+ private:
+  std::wstring uri_;
+  BOOL handled_ = FALSE;
+  bool new_window_set_ = false;
+};
+
+class MessageArgs final : public ComObject<UnimplementedICoreWebView2WebMessageReceivedEventArgs,
+                                           IID_ICoreWebView2WebMessageReceivedEventArgs> {
+ public:
+  MessageArgs(std::wstring source, std::wstring text)
+      : source_(std::move(source)), text_(std::move(text)) {}
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
+    return copy_out(source_, source);
+  }
+  // The page posted a string: its JSON form is the quoted text.
+  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) override {
+    return copy_out(utf16(nlohmann::json(utf8(text_.c_str())).dump()), json);
+  }
+  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) override {
+    return copy_out(text_, text);
+  }
+
+ private:
+  std::wstring source_;
+  std::wstring text_;
+};
+
+// What the engine's own drop handling would be; it takes nothing.
+class EngineDropTarget final : public ComObject<IDropTarget, IID_IDropTarget> {
+ public:
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+    return refuse(effect);
+  }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+    return refuse(effect);
+  }
+  HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+    return refuse(effect);
+  }
+
+ private:
+  static HRESULT refuse(DWORD* effect) {
+    *effect = DROPEFFECT_NONE;
+    return S_OK;
+  }
+};
+
+IDropTarget* engine_drop_target() {
+  static IDropTarget* const target = new EngineDropTarget();  // for the life of the process
+  return target;
+}
+
+double now_us() {
+  LARGE_INTEGER frequency{}, counter{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&counter);
+  return static_cast<double>(counter.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
+}
+
+std::string hex_window(HWND window) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%p", static_cast<void*>(window));
+  return text;
+}
+
+std::string class_of(HWND window) {
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 256);
+  return utf8(name);
+}
+
+}  // namespace
+
+WebView::WebView(HWND parent)
+    : parent_(parent),
+      top_window_(GetAncestor(parent, GA_ROOT)),
+      page_(std::make_unique<Page>(*this)) {}
+
+WebView::~WebView() = default;
+
+HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
+  if (closed_) {
+    return kClosed;
+  }
+  return hand_out(make_object<Settings>(), settings);
+}
+
+HRESULT WebView::get_Source(LPWSTR* uri) {
+  if (closed_) {
+    return kClosed;
+  }
+  return copy_out(source_, uri);
+}
+
+HRESULT WebView::Navigate(LPCWSTR uri) {
+  if (closed_) {
+    return kClosed;
+  }
+  if (uri == nullptr) {
+    return E_INVALIDARG;
+  }
+  record({{"call", "Navigate"}, {"uri", utf8(uri)}, {"process_age_ms", process_age_ms()}});
+  // Documented order: NavigationStarting, then (if not cancelled) ContentLoading, then
+  // NavigationCompleted, each from the message loop.
+  std::wstring target = uri;
+  later([this, target] {
+    make_content_window();
+    auto args = make_object<NavigationStartingArgs>(target);
+    for (const auto& handler : navigation_starting_) {
+      handler->Invoke(this, args.get());
+    }
+    record({{"event", "NavigationStarting"},
+            {"uri", utf8(target.c_str())},
+            {"cancelled", args->cancelled()}});
+    if (args->cancelled()) {
+      return;
+    }
+    source_ = target;
+    later([this] {
+      auto loading = make_object<ContentLoadingArgs>();
+      for (const auto& handler : content_loading_) {
+        handler->Invoke(this, loading.get());
+      }
+      later([this] { navigation_finished(); });
+    });
+  });
+  return S_OK;
+}
+
+void WebView::later(std::function<void()> task) {
+  AddRef();
+  post([self = ComPtr<WebView>::adopt(this), task = std::move(task)] { task(); });
+}
+
+// The engine's window for the page's content appears with the first navigation, inside the
+// host's window, and takes drops with a drop target of the engine's own.
+void WebView::make_content_window() {
+  if (content_window_ != nullptr || closed_) {
+    return;
+  }
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = DefWindowProcW;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.lpszClassName = L"Stand-in WebView2 content";
+  RegisterClassW(&window_class);
+  RECT client{};
+  GetClientRect(parent_, &client);
+  content_window_ =
+      CreateWindowExW(0, window_class.lpszClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, client.right,
+                      client.bottom, parent_, nullptr, window_class.hInstance, nullptr);
+  const HRESULT registered = RegisterDragDrop(content_window_, engine_drop_target());
+  record({{"event", "content window made"},
+          {"window", hex_window(content_window_)},
+          {"engine_drop_target", static_cast<long>(registered)}});
+}
+
+void WebView::record_drop_targets() {
+  // OLE keeps a window's registered drop target in this window property.
+  nlohmann::json windows = nlohmann::json::array();
+  for (HWND window : {parent_, content_window_}) {
+    auto* target = static_cast<IDropTarget*>(GetPropW(window, L"OleDropTargetInterface"));
+    windows.push_back({{"window", hex_window(window)},
+                       {"class", class_of(window)},
+                       {"drop_target", target == nullptr                ? "none"
+                                       : target == engine_drop_target() ? "engine"
+                                                                        : "other"}});
+  }
+  record({{"event", "drop targets"}, {"windows", windows}});
+}
+
+void WebView::navigation_finished() {
+  auto args = make_object<NavigationCompletedArgs>();
+  for (const auto& handler : navigation_completed_) {
+    handler->Invoke(this, args.get());
+  }
+  record({{"event", "NavigationCompleted"}, {"uri", utf8(source_.c_str())}});
+  page_->start();
+}
+
+HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
+    LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
+  if (closed_) {
+    return kClosed;
+  }
+  if (script == nullptr) {
+    return E_INVALIDARG;
+  }
+  scripts_.push_back(utf8(script));
+  record({{"call", "AddScriptToExecuteOnDocumentCreated"}, {"script", scripts_.back()}});
+  if (handler != nullptr) {
+    ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> held =
+        ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::adopt(handler);
+    handler->AddRef();
+    const std::wstring id = std::to_wstring(scripts_.size());
+    post([held, id] { held->Invoke(S_OK, id.c_str()); });
+  }
+  return S_OK;
+}
+
+HRESULT WebView::ExecuteScript(LPCWSTR script,
+                               ICoreWebView2ExecuteScriptCompletedHandler* handler) {
+  if (closed_) {
+    return kClosed;
+  }
+  if (script == nullptr) {
+    return E_INVALIDARG;
+  }
+  const std::string text = utf8(script);
+  record({{"call", "ExecuteScript"}, {"script", text}});
+  if (handler != nullptr) {
+    handler->AddRef();
+    auto held = ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>::adopt(handler);
+    post([held] { held->Invoke(S_OK, L"null"); });
+  }
+  later([this, text] { page_->script_evaluated(text); });
+  return S_OK;
+}
+
+HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR uri,
+                                               COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+  if (closed_) {
+    return kClosed;
+  }
+  record({{"call", "AddWebResourceRequestedFilter"},
+          {"uri", utf8(uri)},
+          {"context", static_cast<int>(context)}});
+  return S_OK;
+}
+
+template <typename Handler>
+HRESULT WebView::add(std::vector<ComPtr<Handler>>& list, Handler* handler,
+                     EventRegistrationToken* token, const char* event) {
+  if (closed_) {
+    return kClosed;
+  }
+  if (handler == nullptr || token == nullptr) {
+    return E_POINTER;
+  }
+  handler->AddRef();
+  list.push_back(ComPtr<Handler>::adopt(handler));
+  token->value = next_token_++;
+  record({{"call", std::string("add_") + event}});
+  return S_OK;
+}
+
+HRESULT WebView::add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                        EventRegistrationToken* token) {
+  return add(navigation_starting_, handler, token, "NavigationStarting");
+}
+HRESULT WebView::add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
+                                    EventRegistrationToken* token) {
+  return add(content_loading_, handler, token, "ContentLoading");
+}
+HRESULT WebView::add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                         EventRegistrationToken* token) {
+  return add(navigation_completed_, handler, token, "NavigationCompleted");
+}
+HRESULT WebView::add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                                        EventRegistrationToken* token) {
+  return add(new_window_, handler, token, "NewWindowRequested");
+}
+HRESULT WebView::add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* handler,
+                                          EventRegistrationToken* token) {
+  return add(close_requested_, handler, token, "WindowCloseRequested");
+}
+HRESULT WebView::add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
+                                          EventRegistrationToken* token) {
+  return add(resource_requested_, handler, token, "WebResourceRequested");
+}
+HRESULT WebView::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                                        EventRegistrationToken* token) {
+  return add(message_received_, handler, token, "WebMessageReceived");
+}
+
+void WebView::close() {
+  closed_ = true;
+  // A closed web view lets go of the host's handlers.
+  navigation_starting_.clear();
+  content_loading_.clear();
+  navigation_completed_.clear();
+  new_window_.clear();
+  close_requested_.clear();
+  resource_requested_.clear();
+  message_received_.clear();
+}
+
+void WebView::request(const std::string& method, const std::string& uri,
+                      const std::vector<std::pair<std::string, std::string>>& headers,
+                      const std::string* body, bool abandon, std::function<void()> done) {
+  HeaderList list;
+  for (const auto& [name, value] : headers) {
+    list.emplace_back(utf16(name), utf16(value));
+  }
+  const std::uint64_t id = next_request_id_++;
+  auto request = make_object<Request>(utf16(method), utf16(uri), std::move(list),
+                                      body != nullptr ? *body : std::string(), body != nullptr);
+  const double started = now_us();
+  auto args = make_object<ResourceRequestedArgs>(
+      id, request, abandon, [id, started, done = std::move(done)](RequestEnd how) {
+        record({{"event", "request ended"},
+                {"id", id},
+                {"answered", how == RequestEnd::answered},
+                {"answer_us", now_us() - started}});
+        done();
+      });
+  record({{"event", "WebResourceRequested"}, {"id", id}, {"method", method}, {"uri", uri}});
+  for (const auto& handler : resource_requested_) {
+    handler->Invoke(this, args.get());
+  }
+  record({{"event", "handlers returned"}, {"id", id}});
+  args->handlers_returned();
+}
+
+void WebView::post_message(const std::string& text) {
+  auto args = make_object<MessageArgs>(source_, utf16(text));
+  for (const auto& handler : message_received_) {
+    handler->Invoke(this, args.get());
+  }
+}
+
+void WebView::ask_new_window(const std::string& uri) {
+  auto args = make_object<NewWindowArgs>(utf16(uri));
+  for (const auto& handler : new_window_) {
+    handler->Invoke(this, args.get());
+  }
+  record({{"event", "NewWindowRequested"},
+          {"uri", uri},
+          {"handled", args->handled()},
+          {"new_window_set", args->new_window_set()}});
+}
+
+void WebView::ask_close() {
+  // The event carries no arguments object.
+  auto handlers = close_requested_;
+  for (const auto& handler : handlers) {
+    handler->Invoke(this, nullptr);
+  }
+  record({{"event", "WindowCloseRequested"}});
+}
+
+void WebView::move_top_window() {
+  RECT outer{};
+  GetWindowRect(top_window_, &outer);
+  record({{"event", "user moves the window"}});
+  SetWindowPos(top_window_, nullptr, outer.left + 40, outer.top + 30, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void WebView::close_top_window() {
+  int children = 0;
+  for (HWND child = GetWindow(top_window_, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    ++children;
+  }
+  record({{"event", "user closes the window"},
+          {"window", hex_window(top_window_)},
+          {"exists", IsWindow(top_window_) != FALSE},
+          {"child_windows", children}});
+  PostMessageW(top_window_, WM_CLOSE, 0, 0);
+}
+
+Controller::Controller(HWND parent) : parent_(parent), web_view_(make_object<WebView>(parent)) {
+  record({{"call", "CreateCoreWebView2Controller"},
+          {"parent", hex_window(parent)},
+          {"parent_class", class_of(parent)},
+          {"parent_style", static_cast<unsigned long>(GetWindowLongW(parent, GWL_STYLE))},
+          {"top_window", hex_window(GetAncestor(parent, GA_ROOT))}});
+}
+
+HRESULT Controller::closed_state(const char* call) {
+  if (web_view_) {
+    return S_OK;
+  }
+  record({{"call", call}, {"result", "closed"}});
+  return kClosed;
+}
+
+HRESULT Controller::get_IsVisible(BOOL* visible) {
+  if (visible == nullptr) {
+    return E_POINTER;
+  }
+  *visible = visible_;
+  return closed_state("get_IsVisible");
+}
+
+HRESULT Controller::put_IsVisible(BOOL visible) {
+  if (HRESULT closed = closed_state("put_IsVisible"); FAILED(closed)) {
+    return closed;
+  }
+  visible_ = visible;
+  record({{"call", "put_IsVisible"}, {"value", visible != FALSE}});
+  return S_OK;
+}
+
+HRESULT Controller::get_Bounds(RECT* bounds) {
+  if (bounds == nullptr) {
+    return E_POINTER;
+  }
+  *bounds = bounds_;
+  return closed_state("get_Bounds");
+}
+
+HRESULT Controller::put_Bounds(RECT bounds) {
+  if (HRESULT closed = closed_state("put_Bounds"); FAILED(closed)) {
+    return closed;
+  }
+  bounds_ = bounds;
+  record(
+      {{"call", "put_Bounds"}, {"bounds", {bounds.left, bounds.top, bounds.right, bounds.bottom}}});
+  return S_OK;
+}
+
+HRESULT Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
+  if (HRESULT closed = closed_state("MoveFocus"); FAILED(closed)) {
+    return closed;
+  }
+  record({{"call", "MoveFocus"}, {"reason", static_cast<int>(reason)}});
+  return S_OK;
+}
+
+HRESULT Controller::get_ParentWindow(HWND* parent) {
+  if (parent == nullptr) {
+    return E_POINTER;
+  }
+  *parent = parent_;
+  return closed_state("get_ParentWindow");
+}
+
+HRESULT Controller::NotifyParentWindowPositionChanged() {
+  if (HRESULT closed = closed_state("NotifyParentWindowPositionChanged"); FAILED(closed)) {
+    return closed;
+  }
+  record({{"call", "NotifyParentWindowPositionChanged"}});
+  return S_OK;
+}
+
+HRESULT Controller::Close() {
+  record({{"call", "Controller.Close"}, {"parent_exists", IsWindow(parent_) != FALSE}});
+  if (web_view_) {
+    web_view_->close();
+    web_view_.reset();
+  }
+  return S_OK;
+}
+
+HRESULT Controller::get_CoreWebView2(ICoreWebView2** web_view) {
+  if (HRESULT closed = closed_state("get_CoreWebView2"); FAILED(closed)) {
+    return closed;
+  }
+  return hand_out(web_view_, web_view);
+}
+
+}  // namespace standin

@@ -1,0 +1,115 @@
+#pragma once
+// The stand-in's controller and web view: they record what the host asks of them and let the
+// scenario's page act through the handlers the host registered.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/wine/webview/com_object.h"
+#include "tests/wine/webview/sdk.h"
+
+namespace standin {
+
+class Page;
+
+class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebView2> {
+ public:
+  explicit WebView(HWND parent);
+  ~WebView() override;
+
+  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
+  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR script,
+      ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE
+  ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE
+  AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
+
+  HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler*,
+                                                   EventRegistrationToken*) override;
+  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler*,
+                                               EventRegistrationToken*) override;
+  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler*,
+                                                    EventRegistrationToken*) override;
+  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
+                                                   EventRegistrationToken*) override;
+  HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler*,
+                                                     EventRegistrationToken*) override;
+  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler*,
+                                                     EventRegistrationToken*) override;
+  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler*,
+                                                   EventRegistrationToken*) override;
+
+  // The controller was closed: from now on every call fails, as on a closed web view.
+  void close();
+  // What the page does, for the scenario's player.
+  void request(const std::string& method, const std::string& uri,
+               const std::vector<std::pair<std::string, std::string>>& headers,
+               const std::string* body, bool abandon, std::function<void()> done);
+  void post_message(const std::string& text);
+  void ask_new_window(const std::string& uri);
+  void ask_close();
+  void move_top_window();
+  void close_top_window();
+  void record_drop_targets();
+  // Posts work that keeps this object alive until it has run.
+  void later(std::function<void()> task);
+  const std::vector<std::string>& scripts() const { return scripts_; }
+
+ private:
+  template <typename Handler>
+  HRESULT add(std::vector<ComPtr<Handler>>& list, Handler* handler, EventRegistrationToken* token,
+              const char* event);
+  void navigation_finished();
+  void make_content_window();
+
+  HWND parent_;
+  HWND top_window_;
+  HWND content_window_ = nullptr;
+  bool closed_ = false;
+  std::wstring source_;
+  std::vector<std::string> scripts_;
+  std::uint64_t next_request_id_ = 0;
+  std::int64_t next_token_ = 1;
+  std::unique_ptr<Page> page_;
+  std::vector<ComPtr<ICoreWebView2NavigationStartingEventHandler>> navigation_starting_;
+  std::vector<ComPtr<ICoreWebView2ContentLoadingEventHandler>> content_loading_;
+  std::vector<ComPtr<ICoreWebView2NavigationCompletedEventHandler>> navigation_completed_;
+  std::vector<ComPtr<ICoreWebView2NewWindowRequestedEventHandler>> new_window_;
+  std::vector<ComPtr<ICoreWebView2WindowCloseRequestedEventHandler>> close_requested_;
+  std::vector<ComPtr<ICoreWebView2WebResourceRequestedEventHandler>> resource_requested_;
+  std::vector<ComPtr<ICoreWebView2WebMessageReceivedEventHandler>> message_received_;
+};
+
+class Controller final
+    : public ComObject<UnimplementedICoreWebView2Controller, IID_ICoreWebView2Controller> {
+ public:
+  explicit Controller(HWND parent);
+
+  HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* visible) override;
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override;
+  HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override;
+  HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override;
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
+  HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) override;
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override;
+  HRESULT STDMETHODCALLTYPE Close() override;
+  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** web_view) override;
+
+ private:
+  HRESULT closed_state(const char* call);
+
+  HWND parent_;
+  BOOL visible_ = TRUE;
+  RECT bounds_{};
+  ComPtr<WebView> web_view_;
+};
+
+}  // namespace standin

@@ -1,0 +1,342 @@
+#!/usr/bin/env python3
+"""Runs quorvel.exe under Wine against the stand-in WebView2 runtime, one scenario of the table
+below per call, and compares the stand-in's transcript with the expected exchange.
+
+Each scenario gives the page's steps (see page.h), the entries the transcript must hold in
+order (a dict matches an entry holding at least its keys with matching values; a callable
+matches what it accepts), entries it must not hold, the exit status and standard error.
+
+usage: webview_check.py --exe quorvel.exe --test-host standin_bridge_host.exe
+                        --runtime RUNTIME_FOLDER --out OUTPUT_FOLDER --hosted-url URL
+                        --scenario NAME
+"""
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ANSWERS = json.load(open(os.path.join(HERE, '..', '..', 'data', 'bridge_answers.json')))
+REFUSED_TITLE = ANSWERS['refused_title']
+HELLO_NOT_FOUND = ANSWERS['hello_not_found']
+KEY_MISMATCH = ANSWERS['invoke_key_mismatch']
+
+
+def has(text):
+    return lambda value: isinstance(value, str) and text in value
+
+
+def matches(pattern):
+    return lambda value: isinstance(value, str) and re.search(pattern, value) is not None
+
+
+def match(expected, actual):
+    if callable(expected):
+        return expected(actual)
+    if isinstance(expected, dict):
+        return isinstance(actual, dict) and all(
+            key in actual and match(value, actual[key]) for key, value in expected.items())
+    if isinstance(expected, list):
+        return isinstance(actual, list) and len(expected) == len(actual) and all(
+            match(e, a) for e, a in zip(expected, actual))
+    return expected == actual
+
+
+def wine_path(path):
+    return 'Z:' + os.path.abspath(path).replace('/', '\\')
+
+
+# The page's requests.
+def ipc(command, key='{key}', callback='11', error='12', body='{}', method='POST', headers=(),
+        scheme='http', **step):
+    request = {'do': 'request', 'method': method,
+               'uri': scheme + '://ipc.localhost/' + command,
+               'headers': [['Origin', '{origin}'], ['Content-Type', 'application/json'],
+                           ['Kestrav-Callback', callback], ['Kestrav-Error', error],
+                           ['Kestrav-Invoke-Key', key]] + list(headers), **step}
+    if body is not None:
+        request['body'] = body
+    return request
+
+
+def message(command, callback=21, error=22, key='{key}', payload=None, **step):
+    text = json.dumps({'cmd': command, 'callback': callback, 'error': error,
+                       'payload': payload or {}, 'options': None,
+                       '__KESTRAV_INVOKE_KEY__': key})
+    return {'do': 'message', 'text': text, **step}
+
+
+def asset(path, **step):
+    return {'do': 'request', 'method': 'GET', 'uri': 'http://kestrav.localhost' + path,
+            'headers': [], **step}
+
+
+def answer(status, headers=None, body=None):
+    entry = {'call': 'put_Response', 'status': status}
+    if headers is not None:
+        entry['headers'] = headers
+    if body is not None:
+        entry['body'] = body
+    return entry
+
+
+IPC_HEADERS = lambda kind: [['Kestrav-Response', kind], ['Content-Type', 'application/json'],
+                            ['Access-Control-Allow-Origin', '*'],
+                            ['Access-Control-Expose-Headers', 'Kestrav-Response']]
+CLOSE = {'do': 'close_main_window'}
+# The test context grants the event family to pages of 127.0.0.1.
+TEST_PAGE = 'http://127.0.0.1:8000/'
+
+
+def creation(hosted):
+    options = {
+        'AdditionalBrowserArguments': '--disable-features=msWebOOUI,msPdfOOUI,'
+                                      'msSmartScreenProtection '
+                                      '--autoplay-policy=no-user-gesture-required',
+        'Language': matches(r'^[a-z]{2,3}(-[A-Za-z0-9]+)*$'),
+        'TargetCompatibleBrowserVersion': '143.0.3650.58',
+        'AllowSingleSignOnUsingOSPrimaryAccount': False,
+        'ExclusiveUserDataFolderAccess': False,
+        'IsCustomCrashReportingEnabled': False,
+        'CustomSchemeRegistrations': 0,
+        'EnableTrackingPrevention': True,
+        'AreBrowserExtensionsEnabled': False,
+        'ChannelSearchKind': 0,
+        'ReleaseChannels': 15,
+        'ScrollBarStyle': 0,
+    }
+    settings = [('IsScriptEnabled', True), ('IsStatusBarEnabled', False),
+                ('AreDefaultContextMenusEnabled', True), ('AreDevToolsEnabled', False),
+                ('IsZoomControlEnabled', False), ('IsPinchZoomEnabled', False),
+                ('IsSwipeNavigationEnabled', False), ('IsNonClientRegionSupportEnabled', True)]
+    key_script = matches(r"__KESTRAV_INVOKE_KEY__ = JSON\.parse\('\"[0-9a-zA-Z.\-:+=^!/*?&<>()\[\]{}@%$#]{20}\"'\)")
+    return ([{'call': 'CreateWebViewEnvironmentWithOptionsInternal', 'apartment': 'STA',
+              'stack_guarantee': 20480,
+              'data_folder': r'C:\users\root\AppData\Local\windows.quorvel.tech',
+              'options': lambda actual: actual == {k: actual.get(k) for k in options}
+              and match(options, actual)},
+             {'call': 'CreateCoreWebView2Controller', 'parent_class': 'Kestrav WebView Host',
+              'parent_style': lambda style: style & 0x40000000 and style & 0x02000000},
+             {'call': 'put_Bounds', 'bounds': [0, 0, 1200, 800]},
+             {'call': 'put_IsVisible', 'value': True}] +
+            [{'call': 'settings', 'name': name, 'value': value} for name, value in settings] +
+            [{'call': 'add_NavigationStarting'},
+             {'call': 'AddScriptToExecuteOnDocumentCreated',
+              'script': has('window.chrome.webview.postMessage')},
+             {'call': 'AddScriptToExecuteOnDocumentCreated', 'script': has("'isKestrav'")},
+             {'call': 'AddScriptToExecuteOnDocumentCreated', 'script': key_script},
+             {'call': 'AddWebResourceRequestedFilter', 'uri': 'http://kestrav.*'},
+             {'call': 'AddWebResourceRequestedFilter', 'uri': 'http://ipc.*'},
+             {'call': 'Navigate', 'uri': hosted + '/'},
+             {'event': 'NavigationStarting', 'cancelled': False}])
+
+
+def scenarios(hosted):
+    return {
+        # The default: creation, the asset scheme and the bridge's answers over both forms.
+        'exchange': {
+            'steps': [
+                asset('/'),
+                asset('/no/such/asset.js'),
+                ipc('plugin%3Awindow%7Ctitle'),
+                message('plugin:window|title'),
+                ipc('hello'),
+                message('hello'),
+                ipc('hello', method='OPTIONS', body=None),
+                ipc('hello', method='GET', body=None),
+                CLOSE,
+            ],
+            'expect': creation(hosted) + [
+                answer(200, [['Access-Control-Allow-Origin', hosted],
+                             ['Content-Type', 'text/html'],
+                             ['Content-Security-Policy', matches(r"script-src [^;]*'sha256-")]],
+                       matches(r'(?i)^<!doctype html>')),
+                # Every path that reaches the asset scheme gets the redirect page.
+                answer(200, body=matches(r'(?i)^<!doctype html>')),
+                answer(200, IPC_HEADERS('error'), json.dumps(REFUSED_TITLE)),
+                {'call': 'ExecuteScript', 'script': has(json.dumps(REFUSED_TITLE))},
+                answer(200, IPC_HEADERS('error'), json.dumps(HELLO_NOT_FOUND)),
+                {'call': 'ExecuteScript', 'script': has(json.dumps(HELLO_NOT_FOUND))},
+                answer(200, [['Access-Control-Allow-Headers', '*'],
+                             ['Access-Control-Allow-Origin', '*'],
+                             ['Access-Control-Expose-Headers', 'Kestrav-Response']], ''),
+                answer(405, body='only POST and OPTIONS are allowed'),
+                {'event': 'user closes the window'},
+            ],
+            'exit': 0,
+        },
+        # A request and a message with the wrong key: no answer, one line each on standard
+        # error, and the host keeps nothing of the request once it has dropped it.
+        'wrong_key': {
+            'steps': [ipc('hello', key='x' * 20, wait=False), message('hello', key='x' * 20,
+                                                                     wait=False),
+                      asset('/'), CLOSE],
+            'expect': [{'event': 'WebResourceRequested', 'id': 0},
+                       {'event': 'request released', 'id': 0},
+                       {'step': 2}],
+            'absent': [{'call': 'put_Response', 'id': 0}, {'call': 'ExecuteScript'}],
+            'exit': 0,
+            'stderr': [KEY_MISMATCH, KEY_MISMATCH],
+        },
+        # The engine's windows take the shell's drop target; moving the window is told to the
+        # engine; the page asks for a new window (handled, nothing made), then calls
+        # window.close(): the host child goes, the window stays, and closing it ends the
+        # program with 0.
+        'page_events': {
+            'steps': [{'do': 'drop_targets'}, {'do': 'move_main_window'},
+                      {'do': 'new_window', 'uri': 'https://example.com/'},
+                      {'do': 'window_close'}, CLOSE],
+            'expect': [
+                # The shell's drop target holds the engine's windows made after the web view.
+                {'event': 'content window made'},
+                {'event': 'drop targets', 'windows': [
+                    {'class': 'Kestrav WebView Host', 'drop_target': 'other'},
+                    {'class': 'Stand-in WebView2 content', 'drop_target': 'other'}]},
+                {'event': 'user moves the window'},
+                {'call': 'NotifyParentWindowPositionChanged'},
+                {'event': 'NewWindowRequested', 'handled': True, 'new_window_set': False},
+                       {'call': 'Controller.Close'},
+                       {'event': 'WindowCloseRequested'},
+                       {'event': 'user closes the window', 'exists': True, 'child_windows': 0}],
+            'exit': 0,
+        },
+        # The page lets go of a request the host has deferred: that request is dropped with one
+        # line, and the program goes on answering.
+        'abandoned': {
+            'steps': [asset('/', abandon=True), asset('/'), CLOSE],
+            'expect': [{'event': 'request abandoned', 'id': 0},
+                       {'call': 'Deferral.Complete', 'id': 0},
+                       {'call': 'put_Response', 'id': 1, 'status': 200},
+                       {'call': 'Deferral.Complete', 'id': 1, 'result': 0},
+                       {'event': 'user closes the window'}],
+            'exit': 0,
+            'stderr': [matches(r'^web resource request dropped: ')],
+        },
+        # A test context (tests/e2e/bridge_host.cpp) that grants the event family to its page
+        # and answers "large_result": a result over 8,192 bytes travels through the channel
+        # fetch, and an emitted event reaches the page's listener.
+        'granted': {
+            'program': 'test_host',
+            'page': TEST_PAGE,
+            'steps': [
+                message('large_result', payload={'size': 9000},
+                        capture=r"'Kestrav-Channel-Id': '([0-9]+)'"),
+                ipc('plugin%3A__KESTRAV_CHANNEL__%7Cfetch', body='null',
+                    headers=[['Kestrav-Channel-Id', '{capture}']]),
+                message('plugin:event|listen', callback=31, error=32,
+                        payload={'event': 'greeting', 'target': {'kind': 'Any'}, 'handler': 7}),
+                message('plugin:event|emit', callback=41, error=42,
+                        payload={'event': 'greeting', 'payload': 'hi'}),
+                CLOSE,
+            ],
+            'expect': [
+                {'call': 'ExecuteScript', 'script': has('plugin:__KESTRAV_CHANNEL__|fetch')},
+                {'call': 'put_Response', 'status': 200,
+                 'headers': [['Kestrav-Response', 'ok'], ['Content-Type', 'application/json'],
+                             ['Access-Control-Allow-Origin', '*'],
+                             ['Access-Control-Expose-Headers', 'Kestrav-Response']],
+                 'body_size': lambda size: size > 8192,
+                 'body': matches(r'^\{"data":"x{9000}"\}$')},
+                {'call': 'ExecuteScript', 'script': matches(r'\b31\b')},
+                {'call': 'ExecuteScript', 'script': has('greeting')},
+                {'event': 'user closes the window'},
+            ],
+            'exit': 0,
+        },
+        # The same context with the https form of the shell's schemes: the filters, the start
+        # of the addresses the host intercepts, and the answers follow it.
+        'https_scheme': {
+            'program': 'test_host',
+            'page': TEST_PAGE,
+            'arguments': ['https-scheme'],
+            'steps': [ipc('hello', scheme='https'), CLOSE],
+            'expect': [
+                {'call': 'AddWebResourceRequestedFilter', 'uri': 'https://kestrav.*'},
+                {'call': 'AddWebResourceRequestedFilter', 'uri': 'https://ipc.*'},
+                {'call': 'Navigate', 'uri': TEST_PAGE},
+                answer(200, IPC_HEADERS('error'), json.dumps(HELLO_NOT_FOUND)),
+            ],
+            'exit': 0,
+        },
+    }
+
+
+def run(args):
+    hosted = args.hosted_url.rstrip('/')
+    scenario = scenarios(hosted)[args.scenario]
+    os.makedirs(args.out, exist_ok=True)
+    transcript = os.path.join(args.out, 'transcript.jsonl')
+    steps_file = os.path.join(args.out, 'scenario-%s.json' % args.scenario)
+    page = scenario.get('page', hosted + '/')
+    origin = page.rstrip('/')
+    steps = json.loads(json.dumps(scenario['steps']).replace('{origin}', origin))
+    with open(steps_file, 'w') as out:
+        json.dump(steps, out)
+    if os.path.exists(transcript):
+        os.remove(transcript)
+    env = dict(os.environ, KESTRAV_WINE_TIMEOUT='60',
+               WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=wine_path(args.runtime),
+               KESTRAV_STANDIN_SCENARIO=wine_path(steps_file),
+               KESTRAV_STANDIN_TRANSCRIPT=wine_path(transcript))
+    started = time.monotonic()
+    try:
+        command = [args.exe] if scenario.get('program') != 'test_host' else \
+            [args.test_host, page] + scenario.get('arguments', [])
+        program = subprocess.run(['bash', os.path.join(HERE, '..', 'run_in_wine.sh')] + command,
+                                 env=env, capture_output=True, text=True, timeout=90)
+    except subprocess.TimeoutExpired:
+        program = subprocess.CompletedProcess(args.exe, -1, '', 'timed out after 90 s\n')
+    seconds = time.monotonic() - started
+    entries = [json.loads(line) for line in open(transcript, encoding='utf-8')] \
+        if os.path.exists(transcript) else []
+
+    failures = []
+    position = 0
+    for expected in scenario['expect']:
+        found = next((i for i in range(position, len(entries)) if match(expected, entries[i])),
+                     None)
+        if found is None:
+            failures.append('missing (in order): %r' % (expected,))
+        else:
+            position = found + 1
+    for unwanted in scenario.get('absent', []):
+        if any(match(unwanted, entry) for entry in entries):
+            failures.append('present: %r' % (unwanted,))
+    for check in scenario.get('checks', []):
+        problem = check(entries)
+        if problem:
+            failures.append(problem)
+    if program.returncode != scenario['exit']:
+        failures.append('exit status %d, expected %d' % (program.returncode, scenario['exit']))
+    stderr_lines = [line for line in program.stderr.splitlines() if line.strip()]
+    if not match(scenario.get('stderr', []), stderr_lines):
+        failures.append('standard error %r, expected %r' % (stderr_lines,
+                                                            scenario.get('stderr', [])))
+
+    navigate = next((e for e in entries if e.get('call') == 'Navigate'), None)
+    print('%s: %.1f s under Wine; process start to Navigate: %s ms' % (
+        args.scenario, seconds, navigate['process_age_ms'] if navigate else '-'))
+    for entry in entries:
+        if entry.get('event') == 'request ended':
+            print('request %d ended (answered: %s) %.0f us after it was handed to the host' % (
+                entry['id'], entry['answered'], entry['answer_us']))
+    if failures:
+        print('transcript: ' + transcript)
+        for failure in failures:
+            print('FAILED: ' + failure)
+        return 1
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ('exe', 'test-host', 'runtime', 'out', 'hosted-url', 'scenario'):
+        parser.add_argument('--' + name, required=True)
+    return run(parser.parse_args())
+
+
+if __name__ == '__main__':
+    sys.exit(main())
