@@ -19,7 +19,7 @@ class SilentWebView : public bridge::WebViewRef {
  public:
   std::string label() const override { return "main"; }
   std::string window_label() const override { return "main"; }
-  void evaluate_script(std::string) override {}
+  bool evaluate_script(std::string) override { return true; }
 };
 
 bridge::Transport& transport() {

@@ -152,6 +152,20 @@ void GtkShellWebView::evaluate_script(std::string script) {
   });
 }
 
+std::uint64_t GtkShellWebView::committed_documents() const {
+  return liveness_->documents.load();
+}
+
+void GtkShellWebView::evaluate_script_in(std::uint64_t documents, std::string script) {
+  loop_.post([liveness = liveness_, documents, script = std::move(script)] {
+    if (liveness->view != nullptr && liveness->documents.load() == documents) {
+      webkit_web_view_evaluate_javascript(liveness->view, script.data(),
+                                          static_cast<gssize>(script.size()), nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
+    }
+  });
+}
+
 void GtkShellWebView::on_destroy(GtkWidget* widget, gpointer self) {
   auto* web_view = static_cast<GtkShellWebView*>(self);
   web_view->drags_.reset();
@@ -175,14 +189,17 @@ gboolean GtkShellWebView::on_context_menu(WebKitWebView*, WebKitContextMenu*, Gd
 
 void GtkShellWebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* web_view = static_cast<GtkShellWebView*>(self);
-  if (!web_view->page_load_handler_) {
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    // Before anyone hears of it: evaluations still waiting for the old document are dropped.
+    web_view->liveness_->documents.fetch_add(1);
+  }
+  if (!web_view->page_load_handler_ || event == WEBKIT_LOAD_REDIRECTED) {
     return;
   }
-  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_FINISHED) {
-    auto stage = event == WEBKIT_LOAD_STARTED ? platform::PageLoadStage::started
-                                              : platform::PageLoadStage::finished;
-    web_view->loop_.guard([&] { web_view->page_load_handler_(stage, page_address(view)); });
-  }
+  auto stage = event == WEBKIT_LOAD_STARTED     ? platform::PageLoadStage::started
+               : event == WEBKIT_LOAD_COMMITTED ? platform::PageLoadStage::committed
+                                                : platform::PageLoadStage::finished;
+  web_view->loop_.guard([&] { web_view->page_load_handler_(stage, page_address(view)); });
 }
 
 void GtkShellWebView::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* message,

@@ -4,6 +4,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,12 +33,15 @@ class GtkShellWebView : public platform::WebView {
   void set_page_load_handler(platform::PageLoadHandler handler) override;
   void navigate(const std::string& url) override;
   void evaluate_script(std::string script) override;
+  std::uint64_t committed_documents() const override;
+  void evaluate_script_in(std::uint64_t documents, std::string script) override;
 
  private:
   struct Scheme;
   // What outlives this object in callbacks queued on the loop: nullptr once the view is gone.
   struct Liveness {
     WebKitWebView* view = nullptr;
+    std::atomic<std::uint64_t> documents{0};  // committed by the main frame
   };
 
   static void on_destroy(GtkWidget*, gpointer self);

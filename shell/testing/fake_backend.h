@@ -7,6 +7,7 @@
 // (posted tasks, evaluations, scheme responses) is queued on the fake loop and runs when the test
 // pumps it: run(), run_pending() or one of the waiting helpers.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -87,6 +88,8 @@ class FakeWebView : public platform::WebView {
   void set_page_load_handler(platform::PageLoadHandler handler) override;
   void navigate(const std::string& url) override;
   void evaluate_script(std::string script) override;
+  std::uint64_t committed_documents() const override { return *documents_; }
+  void evaluate_script_in(std::uint64_t documents, std::string script) override;
 
   const platform::WebViewSetup& setup() const { return setup_; }
   const std::vector<std::string>& initialization_scripts() const { return scripts_; }
@@ -102,7 +105,8 @@ class FakeWebView : public platform::WebView {
   // Hands a message to the host-message handler as if the current document had posted it.
   void post_host_message(std::string message);
   void post_host_message(std::string message, std::string sender_url);
-  // Reports a page load of `page_url` (default: the current address), started then finished.
+  // Reports a page load of `page_url` (default: the current address): started, committed (a new
+  // document), finished.
   void load_page(std::optional<std::string> page_url = std::nullopt);
 
   // Scripts evaluated so far, in order. Evaluations requested but not yet carried to the main
@@ -123,6 +127,8 @@ class FakeWebView : public platform::WebView {
   std::vector<std::string> evaluated_;
   // Shared with posted evaluations, which may outlive the view.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::shared_ptr<std::atomic<std::uint64_t>> documents_ =
+      std::make_shared<std::atomic<std::uint64_t>>(0);
 };
 
 class FakeWindow : public platform::Window {
