@@ -51,6 +51,7 @@ GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebView
   WebKitWebsiteDataManager* data = data_manager(setup.data_folder, setup.incognito);
   context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  downloads_.emplace(context_, window.widget(), loop_);
 
   content_ = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler(content_, kHostMessageChannel);
@@ -96,6 +97,7 @@ GtkShellWebView::~GtkShellWebView() {
     forget_view();
     gtk_widget_destroy(widget);
   }
+  downloads_.reset();
   g_object_unref(content_);
   g_object_unref(context_);
 }

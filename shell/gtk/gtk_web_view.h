@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/gtk/download_prompt.h"
 #include "shell/gtk/file_drag.h"
 #include "shell/gtk/gtk_event_loop.h"
 #include "shell/platform.h"
@@ -66,6 +67,7 @@ class GtkShellWebView : public platform::WebView {
   platform::HostMessageHandler host_message_handler_;
   platform::PageLoadHandler page_load_handler_;
   std::optional<FileDragTracker> drags_;
+  std::optional<DownloadPrompt> downloads_;
 };
 
 }  // namespace kestrav::gtk
