@@ -82,7 +82,8 @@ GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebView
     g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
   }
   if (setup.drag_drop_enabled) {
-    drags_.emplace(widget, [this](const platform::WindowEvent& event) { window_.notify(event); });
+    drags_.emplace(widget, loop_,
+                   [this](const platform::WindowEvent& event) { window_.notify(event); });
   }
   gtk_container_add(GTK_CONTAINER(window.widget()), widget);
   gtk_widget_show(widget);
@@ -211,11 +212,14 @@ void GtkShellWebView::on_script_message(WebKitUserContentManager*, WebKitJavascr
     return;
   }
   gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
-  std::string body = text != nullptr ? text : "";
+  // The copy allocates: inside the guard, so that a failure cannot cross the engine's frames.
+  web_view->loop_.guard([&] {
+    std::string body = text != nullptr ? text : "";
+    g_free(std::exchange(text, nullptr));
+    // The engine names no sending frame: the view's current document is the sender.
+    web_view->host_message_handler_(std::move(body), page_address(web_view->view_));
+  });
   g_free(text);
-  // The engine names no sending frame: the view's current document is the sender.
-  web_view->loop_.guard(
-      [&] { web_view->host_message_handler_(std::move(body), page_address(web_view->view_)); });
 }
 
 void GtkShellWebView::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
