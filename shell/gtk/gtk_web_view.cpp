@@ -6,6 +6,7 @@
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/uri_scheme.h"
 #include "shell/host_defaults.h"
+#include "shell/top_frame_messages.h"
 
 namespace kestrav::gtk {
 
@@ -58,8 +59,12 @@ GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebView
   g_signal_connect(content_,
                    (std::string("script-message-received::") + kHostMessageChannel).c_str(),
                    G_CALLBACK(on_script_message), this);
-  add_initialization_script(platform::host_bridge_script(
-      std::string("window.webkit.messageHandlers.") + kHostMessageChannel + ".postMessage"));
+  // Every frame sees the engine's handler, and the engine does not say which frame posted: only
+  // the top frame's window.ipc knows the secret that marks its messages.
+  const std::string post =
+      std::string("window.webkit.messageHandlers.") + kHostMessageChannel + ".postMessage";
+  add_user_script(platform::host_bridge_script(platform::top_frame_sender(post, top_frame_secret_)),
+                  WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
 
   WebKitSettings* settings = engine_settings(setup.settings);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
@@ -109,9 +114,13 @@ void GtkShellWebView::forget_view() {
 }
 
 void GtkShellWebView::add_initialization_script(std::string script) {
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  add_user_script(script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+}
+
+void GtkShellWebView::add_user_script(const std::string& script,
+                                      WebKitUserContentInjectedFrames frames) {
+  WebKitUserScript* user_script = webkit_user_script_new(
+      script.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_, user_script);
   webkit_user_script_unref(user_script);
 }
@@ -214,10 +223,14 @@ void GtkShellWebView::on_script_message(WebKitUserContentManager*, WebKitJavascr
   gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
   // The copy allocates: inside the guard, so that a failure cannot cross the engine's frames.
   web_view->loop_.guard([&] {
-    std::string body = text != nullptr ? text : "";
+    auto body =
+        platform::top_frame_message(text != nullptr ? text : "", web_view->top_frame_secret_);
+    if (!body) {
+      return;  // another frame's: never taken for the top document's
+    }
+    std::string copy(*body);
     g_free(std::exchange(text, nullptr));
-    // The engine names no sending frame: the view's current document is the sender.
-    web_view->host_message_handler_(std::move(body), page_address(web_view->view_));
+    web_view->host_message_handler_(std::move(copy), page_address(web_view->view_));
   });
   g_free(text);
 }

@@ -15,6 +15,7 @@
 #include "shell/gtk/file_drag.h"
 #include "shell/gtk/gtk_event_loop.h"
 #include "shell/platform.h"
+#include "shell/top_frame_messages.h"
 
 namespace kestrav::gtk {
 
@@ -56,6 +57,7 @@ class GtkShellWebView : public platform::WebView {
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer scheme);
 
   void forget_view();
+  void add_user_script(const std::string& script, WebKitUserContentInjectedFrames frames);
 
   GtkShellWindow& window_;
   GtkEventLoop& loop_;
@@ -63,6 +65,7 @@ class GtkShellWebView : public platform::WebView {
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;  // nullptr once destroyed by the page or with the window
   std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
+  const std::string top_frame_secret_ = platform::make_top_frame_secret();
   std::vector<std::string> scheme_names_;
   platform::HostMessageHandler host_message_handler_;
   platform::PageLoadHandler page_load_handler_;
