@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "shell/host_defaults.h"
+#include "shell/win32/api_length.h"
 #include "shell/win32/com_callback.h"
 #include "shell/win32/environment_options.h"
 #include "shell/win32/web_resource_rules.h"
@@ -453,6 +454,11 @@ void WebView2Host::complete_response(std::uint64_t id, http::Response response) 
   PendingResponse pending = std::move(found->second);
   pending_.erase(found);
 
+  if (!api_length(response.body.size())) {
+    response.status = 500;
+    response.headers = {{"Content-Type", "text/plain"}};
+    response.body = "the response body is 2 GiB or larger and cannot be sent";
+  }
   ComPtr<IStream> content =
       ComPtr<IStream>::adopt(SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
                                                static_cast<UINT>(response.body.size())));
