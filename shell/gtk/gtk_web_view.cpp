@@ -60,11 +60,14 @@ GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebView
                    (std::string("script-message-received::") + kHostMessageChannel).c_str(),
                    G_CALLBACK(on_script_message), this);
   // Every frame sees the engine's handler, and the engine does not say which frame posted: only
-  // the top frame's window.ipc knows the secret that marks its messages.
+  // the top frame's window.ipc knows the secret that marks its messages. Other frames get one
+  // without it, whose messages the shell drops, as the Windows engine drops them.
   const std::string post =
       std::string("window.webkit.messageHandlers.") + kHostMessageChannel + ".postMessage";
   add_user_script(platform::host_bridge_script(platform::top_frame_sender(post, top_frame_secret_)),
                   WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  add_user_script("if (window.top !== window) {\n" + platform::host_bridge_script(post) + "\n}",
+                  WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
 
   WebKitSettings* settings = engine_settings(setup.settings);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
