@@ -1,6 +1,7 @@
 #include "base/http.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/ascii.h"
 
@@ -32,6 +33,16 @@ const std::string* Headers::find(std::string_view name) const {
     }
   }
   return nullptr;
+}
+
+std::optional<std::string> take_body(Request& request, std::size_t limit) {
+  if (request.read_body) {
+    return std::exchange(request.read_body, nullptr)(limit);
+  }
+  if (request.body.size() > limit) {
+    return std::nullopt;
+  }
+  return std::move(request.body);
 }
 
 }  // namespace kestrav::http

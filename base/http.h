@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,13 +39,21 @@ class Headers {
   std::vector<Header> entries_;
 };
 
+// Reads at most `limit` bytes of a body; nothing when the body holds more.
+using BodyReader = std::function<std::optional<std::string>(std::size_t limit)>;
+
 // The body is a byte string: JSON text or raw bytes travel in it without conversion.
 struct Request {
   std::string method;
   std::string uri;
   Headers headers;
   std::string body;
+  // Set instead of `body` by backends that read bodies only when a handler asks for them.
+  BodyReader read_body = nullptr;
 };
+
+// The request's body, moved out, or nothing when it is longer than `limit` bytes.
+std::optional<std::string> take_body(Request& request, std::size_t limit);
 
 struct Response {
   std::uint16_t status = 200;

@@ -18,7 +18,10 @@ class LastScript : public WebViewRef {
  public:
   std::string label() const override { return "main"; }
   std::string window_label() const override { return "main"; }
-  void evaluate_script(std::string script) override { last = std::move(script); }
+  bool evaluate_script(std::string script) override {
+    last = std::move(script);
+    return true;
+  }
   std::string last;
 };
 

@@ -7,20 +7,28 @@ std::uint32_t next_data_id() {
   return counter.fetch_add(1, std::memory_order_relaxed);
 }
 
-std::uint32_t ChannelDataQueue::put(ChannelData data) {
+std::uint32_t ChannelDataQueue::put(std::string_view webview_label, ChannelData data) {
   std::uint32_t id = next_data_id();
   std::lock_guard lock(mutex_);
-  entries_.insert_or_assign(id, std::move(data));
+  entries_.insert_or_assign(id, Entry{std::string(webview_label), std::move(data)});
   return id;
 }
 
-std::optional<ChannelData> ChannelDataQueue::take(std::uint32_t data_id) {
+std::optional<ChannelData> ChannelDataQueue::take(std::uint32_t data_id,
+                                                  std::string_view webview_label) {
   std::lock_guard lock(mutex_);
-  auto node = entries_.extract(data_id);
-  if (node.empty()) {
+  auto found = entries_.find(data_id);
+  if (found == entries_.end() || found->second.owner != webview_label) {
     return std::nullopt;
   }
-  return std::move(node.mapped());
+  ChannelData data = std::move(found->second.data);
+  entries_.erase(found);
+  return data;
+}
+
+void ChannelDataQueue::forget(std::string_view webview_label) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(entries_, [&](const auto& entry) { return entry.second.owner == webview_label; });
 }
 
 }  // namespace kestrav::bridge

@@ -16,7 +16,8 @@ void fetch(ChannelDataQueue& queue, Invocation& call) {
     call.responder.respond(InvokeResult::error("missing channel id header"));
     return;
   }
-  auto data = queue.take(*data_id);
+  // Another web view's entry is as absent as one never made.
+  auto data = queue.take(*data_id, call.webview->label());
   if (!data) {
     call.responder.respond(InvokeResult::error("data not found"));
     return;

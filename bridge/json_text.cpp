@@ -3,7 +3,8 @@
 namespace kestrav::bridge {
 
 namespace {
-// Where a valid JSON text first nests deeper than the limit, as "line L, column C".
+// Where a text first nests deeper than the limit, counting brackets outside strings, as "line L,
+// column C".
 std::string too_deep_at(std::string_view text) {
   int depth = 0;
   bool in_string = false;
@@ -50,16 +51,15 @@ std::string json_error_text(const nlohmann::json::exception& error) {
 }
 
 std::variant<nlohmann::json, std::string> parse_json_text(std::string_view text) {
-  nlohmann::json value;
-  try {
-    value = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& error) {
-    return json_error_text(error);
-  }
+  // Before parsing: the parser would build every level first, at many times the text's size.
   if (std::string at = too_deep_at(text); !at.empty()) {
     return "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels at " + at;
   }
-  return value;
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& error) {
+    return json_error_text(error);
+  }
 }
 
 }  // namespace kestrav::bridge

@@ -82,7 +82,63 @@ void read_options(const json& message, InvokeMessage& out) {
     out.headers.append(name, text);
   }
 }
+// Looks for a top-level member "error" holding an unsigned 32-bit number, and stops there.
+class ErrorIdFinder : public nlohmann::json_sax<json> {
+ public:
+  std::optional<std::uint32_t> found;
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t number) override {
+    if (key_is_error_ && depth_ == 1 && number <= std::numeric_limits<std::uint32_t>::max()) {
+      found = static_cast<std::uint32_t>(number);
+      return false;
+    }
+    return value();
+  }
+  bool number_float(number_float_t, const string_t&) override { return value(); }
+  bool string(string_t&) override { return value(); }
+  bool binary(binary_t&) override { return value(); }
+  bool start_object(std::size_t) override { return open(); }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& name) override {
+    key_is_error_ = depth_ == 1 && name == "error";
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  bool value() {
+    key_is_error_ = false;
+    return true;
+  }
+  bool open() {
+    ++depth_;
+    return value();
+  }
+  bool close() {
+    --depth_;
+    return value();
+  }
+
+  std::size_t depth_ = 0;
+  bool key_is_error_ = false;
+};
+
+constexpr std::size_t kErrorIdSearchBytes = 4096;
 }  // namespace
+
+std::optional<std::uint32_t> find_error_id(std::string_view text) {
+  ErrorIdFinder finder;
+  json::sax_parse(text.substr(0, kErrorIdSearchBytes), &finder, json::input_format_t::json,
+                  /*strict=*/false);
+  return finder.found;
+}
 
 std::variant<InvokeMessage, std::string> parse_invoke_message(std::string_view text) {
   auto parsed = parse_json_text(text);

@@ -2,6 +2,7 @@
 // The message form: one JSON text a page sends over the host-message channel.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -24,5 +25,9 @@ struct InvokeMessage {
 
 // The message, or a failure text that names the member at fault.
 std::variant<InvokeMessage, std::string> parse_invoke_message(std::string_view text);
+
+// The `error` member of a message that cannot be read, found without building the message: only
+// its first few kilobytes are looked at, where the page's own bridge puts that member.
+std::optional<std::uint32_t> find_error_id(std::string_view text);
 
 }  // namespace kestrav::bridge

@@ -5,6 +5,7 @@
 #include "base/percent_decode.h"
 #include "base/utf8.h"
 #include "bridge/decimal.h"
+#include "bridge/input_limits.h"
 #include "bridge/json_text.h"
 #include "bridge/mime_type.h"
 
@@ -66,7 +67,7 @@ std::string command_key_from_uri(std::string_view uri) {
   return utf8_lossy(percent_decode(rest));
 }
 
-Result<InvokeRequest> read_request_form(http::Request&& request, UrlCache& origins) {
+Result<RequestHead> read_request_head(http::Request& request, UrlCache& origins) {
   std::string command_key = command_key_from_uri(request.uri);
   const http::Headers& headers = request.headers;
 
@@ -102,33 +103,59 @@ Result<InvokeRequest> read_request_form(http::Request&& request, UrlCache& origi
     return Failure{error_id.error()};
   }
 
-  std::string invoke_key_text(*invoke_key);
-  InvokeBody body;
-  if (!mime || mime->is("application", "octet-stream")) {
-    body = Bytes{std::move(request.body)};
-  } else if (mime->is("application", "json")) {
-    if (request.body.empty()) {
-      body = nlohmann::json::object();
-    } else {
-      auto parsed = parse_json_text(request.body);
-      if (auto* error = std::get_if<std::string>(&parsed)) {
-        return Failure{std::move(*error)};
-      }
-      body = std::move(std::get<nlohmann::json>(parsed));
-    }
-  } else {
+  BodyKind body_kind = BodyKind::bytes;
+  if (mime && mime->is("application", "json")) {
+    body_kind = BodyKind::json;
+  } else if (mime && !mime->is("application", "octet-stream")) {
     return Failure{"content type " + *content_type + " is not implemented"};
   }
 
-  return InvokeRequest{
-      .command_key = std::move(command_key),
-      .callback_id = *callback_id,
-      .error_id = *error_id,
-      .page_url = std::move(*page_url),
-      .body = std::move(body),
-      .headers = std::move(request.headers),
-      .invoke_key = std::move(invoke_key_text),
+  std::string invoke_key_text(*invoke_key);
+  return RequestHead{
+      .request =
+          InvokeRequest{
+              .command_key = std::move(command_key),
+              .callback_id = *callback_id,
+              .error_id = *error_id,
+              .page_url = std::move(*page_url),
+              .body = {},
+              .headers = std::move(request.headers),
+              .invoke_key = std::move(invoke_key_text),
+          },
+      .body_kind = body_kind,
   };
+}
+
+Result<InvokeBody> read_request_body(http::Request& request, BodyKind kind) {
+  const std::size_t limit = kind == BodyKind::bytes ? kMaxBytesBody : kMaxJsonText;
+  std::optional<std::string> body = http::take_body(request, limit);
+  if (!body) {
+    return Failure{body_too_large_text(limit)};
+  }
+  if (kind == BodyKind::bytes) {
+    return InvokeBody{Bytes{std::move(*body)}};
+  }
+  if (body->empty()) {
+    return InvokeBody{nlohmann::json::object()};
+  }
+  auto parsed = parse_json_text(*body);
+  if (auto* error = std::get_if<std::string>(&parsed)) {
+    return Failure{std::move(*error)};
+  }
+  return InvokeBody{std::move(std::get<nlohmann::json>(parsed))};
+}
+
+Result<InvokeRequest> read_request_form(http::Request&& request, UrlCache& origins) {
+  auto head = read_request_head(request, origins);
+  if (!head) {
+    return Failure{head.error()};
+  }
+  auto body = read_request_body(request, (*head).body_kind);
+  if (!body) {
+    return Failure{body.error()};
+  }
+  (*head).request.body = std::move(*body);
+  return std::move((*head).request);
 }
 
 http::Response invoke_result_answer(InvokeResult result) {

@@ -12,8 +12,24 @@
 
 namespace kestrav::bridge {
 
-// Reads a POST into an invoke request, stopping at the first fault; the failure text is the
-// body of the 500 answer. Takes the request apart rather than copying its body.
+enum class BodyKind { bytes, json };
+
+// A POST with every header read; the body is not read yet.
+struct RequestHead {
+  InvokeRequest request;  // everything but the body
+  BodyKind body_kind = BodyKind::bytes;
+};
+
+// Reads the headers of a POST, stopping at the first fault; the failure text is the body of the
+// 500 answer. The headers are taken, the body is left in `request`.
+Result<RequestHead> read_request_head(http::Request& request, UrlCache& origins);
+
+// Reads the body as its content type says. Bodies larger than their kind's bound
+// (bridge/input_limits.h) and nesting deeper than kMaxJsonDepth are refused before any of it is
+// parsed.
+Result<InvokeBody> read_request_body(http::Request& request, BodyKind kind);
+
+// Both steps.
 Result<InvokeRequest> read_request_form(http::Request&& request, UrlCache& origins);
 
 // The command key of an IPC address: its path without the leading "/", percent-decoded.

@@ -41,7 +41,7 @@ void ResponseChannel::send(ChannelData message) {
   } else if (!json && message.data.size() < kMaxInlineBytes) {
     value = indexed ? indexed_bytes_message(message.data, index) : bytes_value(message.data);
   } else {
-    std::uint32_t data_id = queue_->put(std::move(message));
+    std::uint32_t data_id = queue_->put(webview_->label(), std::move(message));
     webview_->evaluate_script(indexed ? indexed_fetch_script(callback_id_, data_id, index)
                                       : fetch_script(callback_id_, data_id));
     return;

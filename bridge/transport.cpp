@@ -4,6 +4,7 @@
 
 #include "bridge/channel_family.h"
 #include "bridge/eval_scripts.h"
+#include "bridge/input_limits.h"
 #include "bridge/message_form.h"
 #include "bridge/request_form.h"
 #include "bridge/responders.h"
@@ -80,12 +81,26 @@ void Transport::handle_ipc_request(http::Request request, std::string_view webvi
     answer(text_answer(500, "failed to acquire webview reference"));
     return;
   }
-  auto read = read_request_form(std::move(request), origin_headers_);
-  if (!read) {
-    answer(text_answer(500, read.error()));
+  // Answers by script belong to the document that asked, never to one that replaced it.
+  webview = webview->bind_to_current_document();
+  auto head = read_request_head(request, origin_headers_);
+  if (!head) {
+    answer(text_answer(500, head.error()));
     return;
   }
-  dispatch(std::move(*read), std::move(webview), request_form_responder(std::move(answer)));
+  // A body is not worth reading for a request that will be dropped.
+  if ((*head).request.invoke_key != invoke_key_) {
+    report_invoke_key_mismatch();
+    return;
+  }
+  auto body = read_request_body(request, (*head).body_kind);
+  if (!body) {
+    answer(text_answer(500, body.error()));
+    return;
+  }
+  (*head).request.body = std::move(*body);
+  dispatch(std::move((*head).request), std::move(webview),
+           request_form_responder(std::move(answer)));
 }
 
 void Transport::handle_host_message(std::string_view message, std::string_view webview_label,
@@ -94,9 +109,18 @@ void Transport::handle_host_message(std::string_view message, std::string_view w
   if (!webview) {
     return;
   }
-  auto parsed = parse_invoke_message(message);
+  webview = webview->bind_to_current_document();
+  auto parsed = message.size() > kMaxJsonText
+                    ? std::variant<InvokeMessage, std::string>(message_too_large_text())
+                    : parse_invoke_message(message);
   if (auto* error = std::get_if<std::string>(&parsed)) {
     webview->evaluate_script(console_error(*error));
+    // The page's promise settles whenever the message shows which handler hears failures.
+    if (auto error_id = find_error_id(message)) {
+      webview->evaluate_script(callback_call(
+          *error_id,
+          nlohmann::json(*error).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+    }
     return;
   }
   auto page_url = sender_addresses_.parse(sender_address);

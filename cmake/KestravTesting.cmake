@@ -1,18 +1,35 @@
 if(KESTRAV_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  # Build targets with only the executables of one label (or the threaded ones), for the
+  # sanitizer presets.
+  foreach(label unit integration threaded)
+    add_custom_target(all_${label}_tests)
+  endforeach()
 endif()
 if(KESTRAV_FUZZ)
   add_custom_target(fuzz_all)
 endif()
 
-# kestrav_add_gtest(NAME <exe> LABEL <unit|integration|e2e> SOURCES ... LIBS ...)
+# kestrav_add_gtest(NAME <exe> LABEL <unit|integration|e2e> [THREADED] SOURCES ... LIBS ...)
+# THREADED: the cases run work on several threads; the ThreadSanitizer build takes them.
+# Cases are registered once their executable is built, so a sanitizer build that builds only
+# `all_<label>_tests` (or `all_threaded_tests`) runs only those.
 function(kestrav_add_gtest)
-  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADED" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE
     KESTRAV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  set(groups ${T_LABEL})
+  if(T_THREADED)
+    list(APPEND groups threaded)
+  endif()
+  foreach(group IN LISTS groups)
+    if(TARGET all_${group}_tests)
+      add_dependencies(all_${group}_tests ${T_NAME})
+    endif()
+  endforeach()
   gtest_discover_tests(${T_NAME} PROPERTIES LABELS ${T_LABEL} DISCOVERY_TIMEOUT 60)
 endfunction()
 

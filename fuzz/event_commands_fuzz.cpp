@@ -39,7 +39,7 @@ class Sink : public WebViewRef {
  public:
   std::string label() const override { return "main"; }
   std::string window_label() const override { return "main"; }
-  void evaluate_script(std::string) override {}
+  bool evaluate_script(std::string) override { return true; }
 };
 
 }  // namespace
@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // A channel per input, so that listeners do not pile up over a run.
   auto webview = std::make_shared<Sink>();
-  CommandFamily family = event_family(std::make_shared<EventChannel>(
-      script_sink([webview](std::string_view) -> std::shared_ptr<WebViewRef> { return webview; })));
+  CommandFamily family = event_family(std::make_shared<EventChannel>());
   for (const char* command : {"listen", "emit", "emit_to", "unlisten"}) {
     int answers = 0;
     family.handler(Invocation{

@@ -15,7 +15,10 @@ class CountingWebView : public bridge::WebViewRef {
  public:
   std::string label() const override { return "main"; }
   std::string window_label() const override { return "main"; }
-  void evaluate_script(std::string) override { ++scripts; }
+  bool evaluate_script(std::string) override {
+    ++scripts;
+    return true;
+  }
   int scripts = 0;
 };
 

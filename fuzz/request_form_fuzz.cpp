@@ -1,5 +1,5 @@
 // Arbitrary requests into the IPC scheme handler: every one must get at most one answer, and an
-// answer whenever its invoke key is right.
+// answer whenever its invoke key is right; its body is read only after the key matched.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bridge/input_limits.h"
 #include "bridge/transport.h"
 
 namespace {
@@ -19,7 +20,7 @@ class SilentWebView : public bridge::WebViewRef {
  public:
   std::string label() const override { return "main"; }
   std::string window_label() const override { return "main"; }
-  void evaluate_script(std::string) override {}
+  bool evaluate_script(std::string) override { return true; }
 };
 
 bridge::Transport& transport() {
@@ -70,11 +71,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   add_header(data, request.headers, "Kestrav-Channel-Id", "0");
   bool right_key = request.headers.find("Kestrav-Invoke-Key") &&
                    *request.headers.find("Kestrav-Invoke-Key") == kKey;
-  request.body = data.ConsumeRemainingBytesAsString();
+  // Read on demand, as the GTK backend does: never for a request whose key is wrong, at most
+  // once, and never further than the bound.
+  int reads = 0;
+  request.read_body = [&reads, body = data.ConsumeRemainingBytesAsString()](
+                          std::size_t limit) -> std::optional<std::string> {
+    ++reads;
+    if (limit != bridge::kMaxBytesBody && limit != bridge::kMaxJsonText) {
+      std::abort();
+    }
+    return body.size() > limit ? std::nullopt : std::optional<std::string>(body);
+  };
 
   int answers = 0;
   transport().handle_ipc_request(std::move(request), "main", [&](http::Response) { ++answers; });
-  if (answers > 1 || (right_key && answers == 0)) {
+  if (answers > 1 || (right_key && answers == 0) || reads > 1 || (reads == 1 && !right_key)) {
     std::abort();
   }
   return 0;

@@ -103,8 +103,7 @@ Application::Application(std::unique_ptr<platform::Backend> backend, AppBuilder 
   for (bridge::CommandFamily& family : bridge::core_families(context_.permissions.manifests)) {
     transport_->register_family(on_workers(std::move(family), command_workers_));
   }
-  events_ = std::make_shared<bridge::EventChannel>(
-      bridge::script_sink([this](std::string_view label) { return find_web_view(label); }));
+  events_ = std::make_shared<bridge::EventChannel>();
   // Takes the place of the core list's event family, which only knows the command names.
   transport_->register_family(on_workers(bridge::event_family(events_), command_workers_));
   family_scripts_ = {bridge::path_constants_script(traits), bridge::event_family_script(),
@@ -250,6 +249,13 @@ void Application::register_bridge(platform::WebView& web_view, const WindowConfi
       [this, label = config.label](std::string message, std::string sender) {
         transport_->handle_host_message(message, label, sender);
       });
+  // A new document has none of the old one's listeners, and its data was meant for another page.
+  web_view.set_page_load_handler(
+      [this, label = config.label](platform::PageLoadStage stage, const std::string&) {
+        if (stage == platform::PageLoadStage::committed) {
+          forget_page_state(label);
+        }
+      });
 }
 
 std::shared_ptr<bridge::WebViewRef> Application::find_web_view(std::string_view label) const {
@@ -274,7 +280,7 @@ void Application::on_window_event(ManagedWindow& window, const platform::WindowE
     std::lock_guard lock(web_views_mutex_);
     std::erase(web_views_, window.handle);
   }
-  events_->forget_webview(window.label);
+  forget_page_state(window.label);
   // The backend is still inside its notification: let go of the objects once it has returned.
   backend_->loop().post([this, &window] {
     std::erase_if(windows_, [&](const auto& managed) { return managed.get() == &window; });
@@ -284,6 +290,11 @@ void Application::on_window_event(ManagedWindow& window, const platform::WindowE
   if (!any_alive) {
     backend_->loop().request_exit(0);
   }
+}
+
+void Application::forget_page_state(const std::string& webview_label) {
+  events_->forget_webview(webview_label);
+  transport_->data_queue()->forget(webview_label);
 }
 
 bool Application::on_close_requested(ManagedWindow& window) {

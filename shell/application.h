@@ -59,6 +59,8 @@ class Application {
   void on_window_event(ManagedWindow& window, const platform::WindowEvent& event);
   // Whether the window may close: a page that listens for its close requests closes it itself.
   bool on_close_requested(ManagedWindow& window);
+  // The page listeners and held channel data of a web view whose page is gone.
+  void forget_page_state(const std::string& webview_label);
   // Any thread: the event channel looks web views up from the command workers.
   std::shared_ptr<bridge::WebViewRef> find_web_view(std::string_view label) const;
 

@@ -147,7 +147,8 @@ using HostMessageHandler = std::function<void(std::string message, std::string s
 // documents included); false cancels the navigation.
 using NavigationHandler = std::function<bool(const std::string& url)>;
 
-enum class PageLoadStage { started, finished };
+// `committed`: the main frame shows a new document from now on.
+enum class PageLoadStage { started, committed, finished };
 using PageLoadHandler = std::function<void(PageLoadStage, const std::string& url)>;
 
 struct WebViewSetup {
@@ -184,6 +185,16 @@ class WebView {
   // Any thread. Scripts run on the main thread in the order of these calls; results and
   // failures of the script itself are ignored. Does nothing once the page has closed the view.
   virtual void evaluate_script(std::string script) = 0;
+
+  // Any thread. How many documents the main frame has committed. A backend that does not count
+  // them stays at 0.
+  virtual std::uint64_t committed_documents() const { return 0; }
+  // Any thread. As evaluate_script, but dropped when the main frame has committed another
+  // document after the first `documents` ones by the time the script would run.
+  virtual void evaluate_script_in(std::uint64_t documents, std::string script) {
+    static_cast<void>(documents);
+    evaluate_script(std::move(script));
+  }
 };
 
 // ---------------------------------------------------------------------------------------------

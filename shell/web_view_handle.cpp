@@ -1,13 +1,59 @@
 #include "shell/web_view_handle.h"
 
 namespace kestrav {
+namespace {
 
-void WebViewHandle::evaluate_script(std::string script) {
+// The handle bound to one document of its web view.
+class DocumentView : public bridge::WebViewRef {
+ public:
+  DocumentView(std::shared_ptr<WebViewHandle> handle, std::uint64_t documents)
+      : handle_(std::move(handle)), documents_(documents) {}
+
+  std::string label() const override { return handle_->label(); }
+  std::string window_label() const override { return handle_->window_label(); }
+  bool evaluate_script(std::string script) override {
+    return handle_->evaluate_script_in(documents_, std::move(script));
+  }
+  std::shared_ptr<bridge::WebViewRef> bind_to_current_document() override {
+    return handle_->bind_to_current_document();
+  }
+
+ private:
+  std::shared_ptr<WebViewHandle> handle_;
+  std::uint64_t documents_;
+};
+
+}  // namespace
+
+bool WebViewHandle::evaluate_script(std::string script) {
   // The backend only queues the script for the main thread, so holding the lock is brief.
   std::lock_guard lock(mutex_);
-  if (web_view_ != nullptr) {
-    web_view_->evaluate_script(std::move(script));
+  if (web_view_ == nullptr) {
+    return false;
   }
+  web_view_->evaluate_script(std::move(script));
+  return true;
+}
+
+bool WebViewHandle::evaluate_script_in(std::uint64_t documents, std::string script) {
+  std::lock_guard lock(mutex_);
+  if (web_view_ == nullptr || web_view_->committed_documents() != documents) {
+    return false;
+  }
+  web_view_->evaluate_script_in(documents, std::move(script));
+  return true;
+}
+
+std::shared_ptr<bridge::WebViewRef> WebViewHandle::bind_to_current_document() {
+  std::uint64_t documents = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (web_view_ != nullptr) {
+      documents = web_view_->committed_documents();
+    }
+  }
+  return std::make_shared<DocumentView>(std::static_pointer_cast<WebViewHandle>(shared_from_this()),
+                                        documents);
 }
 
 void WebViewHandle::detach() {

@@ -2,6 +2,8 @@
 // The bridge's reference to one of the shell's web views. It may be held on any thread; the web
 // view itself lives on the main thread, which detaches the handle before destroying it.
 
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -18,7 +20,11 @@ class WebViewHandle : public bridge::WebViewRef {
   std::string label() const override { return label_; }
   // Window labels never change, so no window lock is needed to read one.
   std::string window_label() const override { return window_label_; }
-  void evaluate_script(std::string script) override;
+  bool evaluate_script(std::string script) override;
+  std::shared_ptr<bridge::WebViewRef> bind_to_current_document() override;
+
+  // Only while the main frame still shows the document that `documents` commits made current.
+  bool evaluate_script_in(std::uint64_t documents, std::string script);
 
   // Main thread, before the web view goes: evaluations asked for later are dropped.
   void detach();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: unit, integration, end-to-end (under Xvfb),
-# the fuzz targets for a short bounded time, and the Windows checks.
+# Builds everything and runs every test: unit, integration, end-to-end (under Xvfb), the unit
+# and integration suites again under the sanitizers, the fuzz targets for a short bounded time,
+# and the Windows checks.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash tools/install-deps.sh linux packaging
@@ -8,6 +9,16 @@ bash tools/install-deps.sh linux packaging
 cmake --preset linux >/dev/null
 cmake --build --preset linux
 ctest --preset linux
+
+# The unit and integration suites under ASan + UBSan, the threaded tests under TSan. Each
+# sanitizer build holds only the test executables its run needs, and CTest knows only the cases
+# of executables that were built. Any report fails the case.
+cmake --preset linux-asan >/dev/null
+cmake --build --preset linux-asan --target all_unit_tests all_integration_tests
+ctest --preset linux-asan -L 'unit|integration'
+cmake --preset linux-tsan >/dev/null
+cmake --build --preset linux-tsan --target all_threaded_tests
+ctest --preset linux-tsan -L 'unit|integration'
 
 if [[ -f fuzz/CMakeLists.txt ]]; then
   cmake --preset fuzz >/dev/null

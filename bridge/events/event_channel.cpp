@@ -24,21 +24,28 @@ void erase_id(Entries& entries, std::uint32_t id) {
 }
 }  // namespace
 
-std::uint32_t EventChannel::listen(std::string_view webview_label, std::string_view event,
-                                   const EventTarget& target, std::uint32_t handler_id) {
+std::uint32_t EventChannel::listen(const std::shared_ptr<WebViewRef>& webview,
+                                   std::string_view event, const EventTarget& target,
+                                   std::uint32_t handler_id) {
   require_valid_name(event);
   const std::uint32_t id = next_id_.fetch_add(1);
-  // Requested before the listener is recorded, so that no emit snippet can reach the page ahead
-  // of the record it addresses.
-  sink_(webview_label, listen_snippet(event, to_json_value(target).dump(), handler_id, id));
+  const std::string label = webview->label();
+  // Requested under the lock, before the listener is recorded: no emit snippet can reach the page
+  // ahead of the record it addresses, and forget_webview() on a new document cannot slip between.
   std::lock_guard lock(mutex_);
-  auto webview = page_.find(webview_label);
-  if (webview == page_.end()) {
-    webview = page_.emplace(std::string(webview_label), PageListeners{}).first;
+  if (!webview->evaluate_script(
+          listen_snippet(event, to_json_value(target).dump(), handler_id, id))) {
+    throw std::runtime_error("cannot evaluate the listen script in web view " + label +
+                             ": its page is gone");
   }
-  auto listeners = webview->second.find(event);
-  if (listeners == webview->second.end()) {
-    listeners = webview->second.emplace(std::string(event), std::vector<PageListener>{}).first;
+  auto found = page_.find(label);
+  if (found == page_.end()) {
+    found = page_.emplace(label, PageListeners{webview, {}}).first;
+  }
+  auto& by_event = found->second.by_event;
+  auto listeners = by_event.find(event);
+  if (listeners == by_event.end()) {
+    listeners = by_event.emplace(std::string(event), std::vector<PageListener>{}).first;
   }
   listeners->second.push_back({target, id});
   return id;
@@ -60,10 +67,11 @@ std::uint32_t EventChannel::listen_native(std::string_view event, EventTarget ta
 void EventChannel::unlisten(std::string_view event, std::uint32_t event_id) {
   std::lock_guard lock(mutex_);
   for (auto& [label, listeners] : page_) {
-    if (auto found = listeners.find(event); found != listeners.end()) {
+    auto& by_event = listeners.by_event;
+    if (auto found = by_event.find(event); found != by_event.end()) {
       erase_id(found->second, event_id);
       if (found->second.empty()) {
-        listeners.erase(found);
+        by_event.erase(found);
       }
     }
   }
@@ -99,13 +107,15 @@ void EventChannel::emit_selected(const EmitSelection& selection, std::string_vie
   require_valid_name(event);
   const std::string payload_json = payload.dump();
 
-  std::vector<std::pair<std::string, std::string>> scripts;
   std::vector<std::pair<std::uint32_t, std::shared_ptr<const NativeListener>>> natives;
   {
+    // Requests are made under the lock, so that two emits reach every page in the order they
+    // took it, and an unlisten either precedes a delivery or follows it. Requesting only queues
+    // the script, so nothing comes back into the channel meanwhile.
     std::lock_guard lock(mutex_);
     for (const auto& [label, listeners] : page_) {
-      auto found = listeners.find(event);
-      if (found == listeners.end()) {
+      auto found = listeners.by_event.find(event);
+      if (found == listeners.by_event.end()) {
         continue;
       }
       std::vector<std::uint32_t> ids;
@@ -115,8 +125,8 @@ void EventChannel::emit_selected(const EmitSelection& selection, std::string_vie
         }
       }
       // Sent even when no id passes a target test: only web views without listeners of the
-      // event get nothing.
-      scripts.emplace_back(label, emit_snippet(event, payload_json, ids));
+      // event get nothing. A page that is gone already has been replaced: nothing to reach.
+      listeners.webview->evaluate_script(emit_snippet(event, payload_json, ids));
     }
     if (auto found = native_.find(event); found != native_.end()) {
       for (const NativeEntry& entry : found->second) {
@@ -126,10 +136,7 @@ void EventChannel::emit_selected(const EmitSelection& selection, std::string_vie
       }
     }
   }
-  // Outside the lock: a sink or a native listener may come back into the channel.
-  for (auto& [label, script] : scripts) {
-    sink_(label, std::move(script));
-  }
+  // Outside the lock: a native listener may come back into the channel.
   for (const auto& [id, listener] : natives) {
     (*listener)(NativeEvent{event, payload_json, id});
   }
@@ -139,8 +146,8 @@ bool EventChannel::close_request_is_prevented(std::string_view window_label) con
   using Kind = EventTarget::Kind;
   std::lock_guard lock(mutex_);
   for (const auto& [label, listeners] : page_) {
-    auto found = listeners.find(window_events::kCloseRequested);
-    if (found == listeners.end()) {
+    auto found = listeners.by_event.find(window_events::kCloseRequested);
+    if (found == listeners.by_event.end()) {
       continue;
     }
     for (const PageListener& listener : found->second) {

@@ -16,6 +16,7 @@
 
 #include "bridge/events/emit_selection.h"
 #include "bridge/events/event_target.h"
+#include "bridge/webview_ref.h"
 
 namespace kestrav::bridge {
 
@@ -30,15 +31,11 @@ using NativeListener = std::function<void(const NativeEvent&)>;
 
 class EventChannel {
  public:
-  // Requests an evaluation in the web view with this label, from any thread; scripts for one web
-  // view run in the order they were requested, and a web view that is gone drops them.
-  using ScriptSink = std::function<void(std::string_view webview_label, std::string script)>;
-
-  explicit EventChannel(ScriptSink sink) : sink_(std::move(sink)) {}
-
-  // A page listener of the web view: the listen snippet is requested in that web view before
-  // the listener is recorded. Gives the new event id.
-  std::uint32_t listen(std::string_view webview_label, std::string_view event,
+  // A page listener of the web view, which should be bound to the document that asks: the listen
+  // snippet is requested there before the listener is recorded, and every later emit to the web
+  // view goes through it, so that a replaced document gets none of them. Gives the new event id;
+  // throws std::runtime_error, recording nothing, when the snippet cannot be requested.
+  std::uint32_t listen(const std::shared_ptr<WebViewRef>& webview, std::string_view event,
                        const EventTarget& target, std::uint32_t handler_id);
   std::uint32_t listen_native(std::string_view event, EventTarget target, NativeListener listener);
   // Drops the page or native listener with this id under the event name, in every web view.
@@ -60,7 +57,8 @@ class EventChannel {
   // window (Window or WebviewWindow with its label); such a page closes the window itself.
   bool close_request_is_prevented(std::string_view window_label) const;
 
-  // Drops every page listener of a web view that no longer exists.
+  // Drops every page listener of a web view: it is gone, or its main frame has committed a new
+  // document, which has none of the old one's listeners.
   void forget_webview(std::string_view webview_label);
 
  private:
@@ -73,9 +71,11 @@ class EventChannel {
     std::uint32_t id;
     std::shared_ptr<const NativeListener> listener;
   };
-  using PageListeners = std::map<std::string, std::vector<PageListener>, std::less<>>;
+  struct PageListeners {
+    std::shared_ptr<WebViewRef> webview;  // bound to the document that listens
+    std::map<std::string, std::vector<PageListener>, std::less<>> by_event;
+  };
 
-  ScriptSink sink_;
   // Counts every listener registered, page or native.
   std::atomic<std::uint32_t> next_id_{0};
   mutable std::mutex mutex_;

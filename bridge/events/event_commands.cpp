@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 #include "bridge/arguments.h"
@@ -78,7 +79,12 @@ void listen(EventChannel& channel, Invocation& call, const Arguments& args) {
   if (!handler.ok()) {
     return call.responder.respond(InvokeResult::error(handler.error()));
   }
-  const std::uint32_t id = channel.listen(call.webview->label(), *event, *target, *handler);
+  std::uint32_t id = 0;
+  try {
+    id = channel.listen(call.webview, *event, *target, *handler);
+  } catch (const std::runtime_error& failure) {
+    return call.responder.respond(InvokeResult::error(failure.what()));
+  }
   call.responder.respond(InvokeResult::json(std::to_string(id)));
 }
 
@@ -143,14 +149,6 @@ CommandFamily event_family(std::shared_ptr<EventChannel> channel) {
       .name = "event",
       .commands = {"listen", "unlisten", "emit", "emit_to"},
       .handler = [channel = std::move(channel)](Invocation call) { run(*channel, call); },
-  };
-}
-
-EventChannel::ScriptSink script_sink(WebViewLookup find_webview) {
-  return [find = std::move(find_webview)](std::string_view label, std::string script) {
-    if (auto webview = find(label)) {
-      webview->evaluate_script(std::move(script));
-    }
   };
 }
 

@@ -30,8 +30,8 @@ std::vector<std::string> file_paths(GtkSelectionData* data) {
 
 }  // namespace
 
-FileDragTracker::FileDragTracker(GtkWidget* widget, Notify notify)
-    : widget_(widget), notify_(std::move(notify)) {
+FileDragTracker::FileDragTracker(GtkWidget* widget, platform::HandlerGuard& guard, Notify notify)
+    : widget_(widget), guard_(guard), notify_(std::move(notify)) {
   g_signal_connect(widget_, "drag-motion", G_CALLBACK(on_motion), this);
   g_signal_connect(widget_, "drag-leave", G_CALLBACK(on_leave), this);
   g_signal_connect(widget_, "drag-drop", G_CALLBACK(on_drop), this);
@@ -142,16 +142,23 @@ void FileDragTracker::on_data(GtkWidget* widget, GdkDragContext* context, gint, 
     return;
   }
   g_signal_stop_emission_by_name(widget, "drag-data-received");
-  std::vector<std::string> paths = file_paths(data);
-  if (tracker->dropping_) {
-    platform::DragPosition position = tracker->position_;
+  const bool dropping = tracker->dropping_;
+  if (dropping) {
     tracker->reset();
     gtk_drag_finish(context, TRUE, FALSE, time);
-    tracker->notify_(platform::window_event::DragDropped{std::move(paths), position});
-  } else if (!tracker->entered_) {
-    tracker->entered_ = true;
-    tracker->notify_(platform::window_event::DragEntered{std::move(paths), tracker->position_});
+  } else if (tracker->entered_) {
+    return;
   }
+  tracker->entered_ = !dropping;
+  // The path list allocates: inside the guard, so that a failure cannot cross GTK's frames.
+  tracker->guard_.guard([&] {
+    std::vector<std::string> paths = file_paths(data);
+    if (dropping) {
+      tracker->notify_(platform::window_event::DragDropped{std::move(paths), tracker->position_});
+    } else {
+      tracker->notify_(platform::window_event::DragEntered{std::move(paths), tracker->position_});
+    }
+  });
 }
 
 }  // namespace kestrav::gtk

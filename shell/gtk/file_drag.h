@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "shell/handler_guard.h"
 #include "shell/platform.h"
 
 namespace kestrav::gtk {
@@ -15,7 +16,8 @@ class FileDragTracker {
  public:
   using Notify = std::function<void(const platform::WindowEvent&)>;
 
-  FileDragTracker(GtkWidget* widget, Notify notify);
+  // The callbacks' work runs through `guard`: the path list is made in them.
+  FileDragTracker(GtkWidget* widget, platform::HandlerGuard& guard, Notify notify);
   ~FileDragTracker();
 
   FileDragTracker(const FileDragTracker&) = delete;
@@ -35,6 +37,7 @@ class FileDragTracker {
   void reset();
 
   GtkWidget* widget_;
+  platform::HandlerGuard& guard_;
   Notify notify_;
   GdkDragContext* drag_ = nullptr;  // the drag being tracked, held so its address stays its own
   bool entered_ = false;

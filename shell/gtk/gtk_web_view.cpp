@@ -6,6 +6,7 @@
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/uri_scheme.h"
 #include "shell/host_defaults.h"
+#include "shell/top_frame_messages.h"
 
 namespace kestrav::gtk {
 
@@ -51,14 +52,22 @@ GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebView
   WebKitWebsiteDataManager* data = data_manager(setup.data_folder, setup.incognito);
   context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  downloads_.emplace(context_, window.widget(), loop_);
 
   content_ = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler(content_, kHostMessageChannel);
   g_signal_connect(content_,
                    (std::string("script-message-received::") + kHostMessageChannel).c_str(),
                    G_CALLBACK(on_script_message), this);
-  add_initialization_script(platform::host_bridge_script(
-      std::string("window.webkit.messageHandlers.") + kHostMessageChannel + ".postMessage"));
+  // Every frame sees the engine's handler, and the engine does not say which frame posted: only
+  // the top frame's window.ipc knows the secret that marks its messages. Other frames get one
+  // without it, whose messages the shell drops, as the Windows engine drops them.
+  const std::string post =
+      std::string("window.webkit.messageHandlers.") + kHostMessageChannel + ".postMessage";
+  add_user_script(platform::host_bridge_script(platform::top_frame_sender(post, top_frame_secret_)),
+                  WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  add_user_script("if (window.top !== window) {\n" + platform::host_bridge_script(post) + "\n}",
+                  WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
 
   WebKitSettings* settings = engine_settings(setup.settings);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
@@ -82,7 +91,8 @@ GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebView
     g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
   }
   if (setup.drag_drop_enabled) {
-    drags_.emplace(widget, [this](const platform::WindowEvent& event) { window_.notify(event); });
+    drags_.emplace(widget, loop_,
+                   [this](const platform::WindowEvent& event) { window_.notify(event); });
   }
   gtk_container_add(GTK_CONTAINER(window.widget()), widget);
   gtk_widget_show(widget);
@@ -97,6 +107,7 @@ GtkShellWebView::~GtkShellWebView() {
     forget_view();
     gtk_widget_destroy(widget);
   }
+  downloads_.reset();
   g_object_unref(content_);
   g_object_unref(context_);
 }
@@ -107,9 +118,13 @@ void GtkShellWebView::forget_view() {
 }
 
 void GtkShellWebView::add_initialization_script(std::string script) {
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  add_user_script(script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+}
+
+void GtkShellWebView::add_user_script(const std::string& script,
+                                      WebKitUserContentInjectedFrames frames) {
+  WebKitUserScript* user_script = webkit_user_script_new(
+      script.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_, user_script);
   webkit_user_script_unref(user_script);
 }
@@ -150,6 +165,20 @@ void GtkShellWebView::navigate(const std::string& url) {
 void GtkShellWebView::evaluate_script(std::string script) {
   loop_.post([liveness = liveness_, script = std::move(script)] {
     if (liveness->view != nullptr) {
+      webkit_web_view_evaluate_javascript(liveness->view, script.data(),
+                                          static_cast<gssize>(script.size()), nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
+    }
+  });
+}
+
+std::uint64_t GtkShellWebView::committed_documents() const {
+  return liveness_->documents.load();
+}
+
+void GtkShellWebView::evaluate_script_in(std::uint64_t documents, std::string script) {
+  loop_.post([liveness = liveness_, documents, script = std::move(script)] {
+    if (liveness->view != nullptr && liveness->documents.load() == documents) {
       webkit_web_view_evaluate_javascript(liveness->view, script.data(),
                                           static_cast<gssize>(script.size()), nullptr, nullptr,
                                           nullptr, nullptr, nullptr);
@@ -199,14 +228,17 @@ gboolean GtkShellWebView::on_context_menu(WebKitWebView*, WebKitContextMenu*, Gd
 
 void GtkShellWebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* web_view = static_cast<GtkShellWebView*>(self);
-  if (!web_view->page_load_handler_) {
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    // Before anyone hears of it: evaluations still waiting for the old document are dropped.
+    web_view->liveness_->documents.fetch_add(1);
+  }
+  if (!web_view->page_load_handler_ || event == WEBKIT_LOAD_REDIRECTED) {
     return;
   }
-  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_FINISHED) {
-    auto stage = event == WEBKIT_LOAD_STARTED ? platform::PageLoadStage::started
-                                              : platform::PageLoadStage::finished;
-    web_view->loop_.guard([&] { web_view->page_load_handler_(stage, page_address(view)); });
-  }
+  auto stage = event == WEBKIT_LOAD_STARTED     ? platform::PageLoadStage::started
+               : event == WEBKIT_LOAD_COMMITTED ? platform::PageLoadStage::committed
+                                                : platform::PageLoadStage::finished;
+  web_view->loop_.guard([&] { web_view->page_load_handler_(stage, page_address(view)); });
 }
 
 void GtkShellWebView::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* message,
@@ -216,11 +248,18 @@ void GtkShellWebView::on_script_message(WebKitUserContentManager*, WebKitJavascr
     return;
   }
   gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
-  std::string body = text != nullptr ? text : "";
+  // The copy allocates: inside the guard, so that a failure cannot cross the engine's frames.
+  web_view->loop_.guard([&] {
+    auto body =
+        platform::top_frame_message(text != nullptr ? text : "", web_view->top_frame_secret_);
+    if (!body) {
+      return;  // another frame's: never taken for the top document's
+    }
+    std::string copy(*body);
+    g_free(std::exchange(text, nullptr));
+    web_view->host_message_handler_(std::move(copy), page_address(web_view->view_));
+  });
   g_free(text);
-  // The engine names no sending frame: the view's current document is the sender.
-  web_view->loop_.guard(
-      [&] { web_view->host_message_handler_(std::move(body), page_address(web_view->view_)); });
 }
 
 void GtkShellWebView::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {

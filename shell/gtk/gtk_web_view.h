@@ -4,14 +4,18 @@
 
 #include <webkit2/webkit2.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "shell/gtk/download_prompt.h"
 #include "shell/gtk/file_drag.h"
 #include "shell/gtk/gtk_event_loop.h"
 #include "shell/platform.h"
+#include "shell/top_frame_messages.h"
 
 namespace kestrav::gtk {
 
@@ -32,12 +36,15 @@ class GtkShellWebView : public platform::WebView {
   void set_navigation_handler(platform::NavigationHandler handler) override;
   void navigate(const std::string& url) override;
   void evaluate_script(std::string script) override;
+  std::uint64_t committed_documents() const override;
+  void evaluate_script_in(std::uint64_t documents, std::string script) override;
 
  private:
   struct Scheme;
   // What outlives this object in callbacks queued on the loop: nullptr once the view is gone.
   struct Liveness {
     WebKitWebView* view = nullptr;
+    std::atomic<std::uint64_t> documents{0};  // committed by the main frame
   };
 
   static void on_destroy(GtkWidget*, gpointer self);
@@ -53,6 +60,7 @@ class GtkShellWebView : public platform::WebView {
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer scheme);
 
   void forget_view();
+  void add_user_script(const std::string& script, WebKitUserContentInjectedFrames frames);
 
   GtkShellWindow& window_;
   GtkEventLoop& loop_;
@@ -60,11 +68,13 @@ class GtkShellWebView : public platform::WebView {
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;  // nullptr once destroyed by the page or with the window
   std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
+  const std::string top_frame_secret_ = platform::make_top_frame_secret();
   std::vector<std::string> scheme_names_;
   platform::HostMessageHandler host_message_handler_;
   platform::PageLoadHandler page_load_handler_;
   platform::NavigationHandler navigation_handler_;
   std::optional<FileDragTracker> drags_;
+  std::optional<DownloadPrompt> downloads_;
 };
 
 }  // namespace kestrav::gtk

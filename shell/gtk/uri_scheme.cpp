@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace kestrav::gtk {
@@ -11,21 +12,30 @@ void collect_header(const char* name, const char* value, gpointer headers) {
   static_cast<http::Headers*>(headers)->append(name, value);
 }
 
-std::string read_body(WebKitURISchemeRequest* request) {
+// Stops once the body is longer than `limit`, so that a page cannot make the shell hold more.
+std::optional<std::string> read_body(WebKitURISchemeRequest* request, std::size_t limit) {
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   std::string body;
   if (stream == nullptr) {
     return body;
   }
   char buffer[16384];
+  bool too_long = false;
   for (;;) {
     gssize got = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
     if (got <= 0) {
       break;  // end of the body, or a stream that failed: what was read is the body
     }
+    if (static_cast<std::size_t>(got) > limit - body.size()) {
+      too_long = true;
+      break;
+    }
     body.append(buffer, static_cast<std::size_t>(got));
   }
   g_object_unref(stream);
+  if (too_long) {
+    return std::nullopt;
+  }
   return body;
 }
 
@@ -60,7 +70,11 @@ http::Request read_scheme_request(WebKitURISchemeRequest* request) {
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     soup_message_headers_foreach(headers, collect_header, &result.headers);
   }
-  result.body = read_body(request);
+  // The reader holds a reference, so that it stays usable as long as the request record lives.
+  std::shared_ptr<WebKitURISchemeRequest> held(
+      WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+      [](WebKitURISchemeRequest* object) { g_object_unref(object); });
+  result.read_body = [held](std::size_t limit) { return read_body(held.get(), limit); };
   return result;
 }
 

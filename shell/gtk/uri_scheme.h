@@ -8,7 +8,7 @@
 
 namespace kestrav::gtk {
 
-// Method, URI, every header and the whole body of the request.
+// Method, URI and every header of the request; the body is read when a handler asks for it.
 http::Request read_scheme_request(WebKitURISchemeRequest* request);
 
 // Answers `request` with `response`. Content-Type goes into the header list as well, where the

@@ -158,6 +158,17 @@ void FakeWebView::evaluate_script(std::string script) {
   });
 }
 
+void FakeWebView::evaluate_script_in(std::uint64_t documents, std::string script) {
+  backend_.event_loop.post([this, alive = alive_, current = documents_, documents,
+                            script = std::move(script)]() mutable {
+    if (!*alive || current->load() != documents) {
+      return;
+    }
+    std::lock_guard lock(evaluated_mutex_);
+    evaluated_.push_back(std::move(script));
+  });
+}
+
 std::vector<std::string> FakeWebView::scheme_names() const {
   std::vector<std::string> names;
   for (const auto& [name, handler] : schemes_) {
@@ -246,6 +257,10 @@ void FakeWebView::load_page(std::optional<std::string> page_url) {
   }
   if (page_load_handler_) {
     page_load_handler_(platform::PageLoadStage::started, url);
+  }
+  documents_->fetch_add(1);
+  if (page_load_handler_) {
+    page_load_handler_(platform::PageLoadStage::committed, url);
     page_load_handler_(platform::PageLoadStage::finished, url);
   }
 }

@@ -7,6 +7,7 @@
 // (posted tasks, evaluations, scheme responses) is queued on the fake loop and runs when the test
 // pumps it: run(), run_pending() or one of the waiting helpers.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -96,6 +97,8 @@ class FakeWebView : public platform::WebView {
   void set_navigation_handler(platform::NavigationHandler handler) override;
   void navigate(const std::string& url) override;
   void evaluate_script(std::string script) override;
+  std::uint64_t committed_documents() const override { return *documents_; }
+  void evaluate_script_in(std::uint64_t documents, std::string script) override;
 
   const platform::WebViewSetup& setup() const { return setup_; }
   const std::vector<std::string>& initialization_scripts() const { return scripts_; }
@@ -113,7 +116,8 @@ class FakeWebView : public platform::WebView {
   void post_host_message(std::string message, std::string sender_url);
   // What the shell's navigation handler says about leaving for `url`; nullopt without one.
   std::optional<bool> ask_navigation(const std::string& url);
-  // Reports a page load of `page_url` (default: the current address), started then finished.
+  // Reports a page load of `page_url` (default: the current address): started, committed (a new
+  // document), finished.
   void load_page(std::optional<std::string> page_url = std::nullopt);
 
   // Scripts evaluated so far, in order. Evaluations requested but not yet carried to the main
@@ -135,6 +139,8 @@ class FakeWebView : public platform::WebView {
   std::vector<std::string> evaluated_;
   // Shared with posted evaluations, which may outlive the view.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::shared_ptr<std::atomic<std::uint64_t>> documents_ =
+      std::make_shared<std::atomic<std::uint64_t>>(0);
 };
 
 class FakeWindow : public platform::Window {

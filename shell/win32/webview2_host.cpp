@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "shell/host_defaults.h"
+#include "shell/win32/api_length.h"
 #include "shell/win32/com_callback.h"
 #include "shell/win32/environment_options.h"
 #include "shell/win32/web_resource_rules.h"
@@ -512,6 +513,11 @@ void WebView2Host::complete_response(std::uint64_t id, http::Response response) 
   PendingResponse pending = std::move(found->second);
   pending_.erase(found);
 
+  if (!api_length(response.body.size())) {
+    response.status = 500;
+    response.headers = {{"Content-Type", "text/plain"}};
+    response.body = "the response body is 2 GiB or larger and cannot be sent";
+  }
   // A failure here concerns this request only (the page may have let go of it): it is dropped
   // and the program goes on.
   ComPtr<IStream> content =

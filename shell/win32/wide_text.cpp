@@ -1,6 +1,10 @@
 #include "shell/win32/wide_text.h"
 
 #include <cstdio>
+#include <optional>
+#include <stdexcept>
+
+#include "shell/win32/api_length.h"
 
 namespace kestrav::win32 {
 namespace {
@@ -26,11 +30,15 @@ std::wstring widen(std::string_view utf8) {
   if (utf8.empty()) {
     return {};
   }
-  const int size = static_cast<int>(utf8.size());
+  // UTF-16 never takes more units than UTF-8 takes bytes.
+  const std::optional<int> size = api_length(utf8.size());
+  if (!size) {
+    throw std::length_error("cannot convert a text of 2 GiB or more to UTF-16");
+  }
   std::wstring wide(
-      static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)),
+      static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), *size, nullptr, 0)),
       L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), static_cast<int>(wide.size()));
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), *size, wide.data(), static_cast<int>(wide.size()));
   return wide;
 }
 
@@ -38,12 +46,15 @@ std::string narrow(std::wstring_view utf16) {
   if (utf16.empty()) {
     return {};
   }
-  const int size = static_cast<int>(utf16.size());
-  std::string utf8(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size,
-                                                                nullptr, 0, nullptr, nullptr)),
-                   '\0');
-  WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, utf8.data(), static_cast<int>(utf8.size()),
-                      nullptr, nullptr);
+  const std::optional<int> size = api_length(utf16.size());
+  // A shorter text can still need 2 GiB or more of UTF-8, which the API reports as 0.
+  const int needed =
+      size ? WideCharToMultiByte(CP_UTF8, 0, utf16.data(), *size, nullptr, 0, nullptr, nullptr) : 0;
+  if (needed <= 0) {
+    throw std::length_error("cannot convert a text of 2 GiB or more to UTF-8");
+  }
+  std::string utf8(static_cast<std::size_t>(needed), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, utf16.data(), *size, utf8.data(), needed, nullptr, nullptr);
   return utf8;
 }
 

@@ -9,9 +9,10 @@
 
 namespace kestrav::win32 {
 
-// Invalid UTF-8 becomes U+FFFD.
+// Invalid UTF-8 becomes U+FFFD. Texts the API cannot count (2 GiB or more) throw
+// std::length_error rather than being cut short.
 std::wstring widen(std::string_view utf8);
-// Unpaired surrogates become U+FFFD.
+// Unpaired surrogates become U+FFFD. Results of 2 GiB or more throw std::length_error.
 std::string narrow(std::wstring_view utf16);
 
 // The system's message for a Win32 error code, with the code: "Access is denied. (os error 5)".

@@ -20,12 +20,13 @@ class ScriptQueue : public WebViewRef {
  public:
   std::string label() const override { return "main"; }
   std::string window_label() const override { return "main"; }
-  void evaluate_script(std::string script) override {
+  bool evaluate_script(std::string script) override {
     {
       std::lock_guard lock(mutex_);
       scripts_.push_back(std::move(script));
     }
     ready_.notify_one();
+    return true;
   }
   // Empty once closed and drained.
   std::string pop() {

@@ -57,11 +57,7 @@ class EventCommandsTest : public ::testing::Test {
       {"main", std::make_shared<testing::RecordingWebView>("main")},
       {"other", std::make_shared<testing::RecordingWebView>("other")},
   };
-  std::shared_ptr<EventChannel> channel_ = std::make_shared<EventChannel>(
-      script_sink([this](std::string_view label) -> std::shared_ptr<WebViewRef> {
-        auto found = webviews_.find(label);
-        return found == webviews_.end() ? nullptr : found->second;
-      }));
+  std::shared_ptr<EventChannel> channel_ = std::make_shared<EventChannel>();
   CommandFamily family_ = event_family(channel_);
 };
 
@@ -145,6 +141,16 @@ TEST_F(EventCommandsTest, ListenEmitAndUnlisten) {
   EXPECT_EQ(call("unlisten", R"({"event":"kestrav://resize","eventId":77})").text, "null");
   call("emit", R"({"event":"kestrav://resize"})");
   EXPECT_EQ(webviews_["main"]->scripts().size(), 3u);
+}
+
+TEST_F(EventCommandsTest, ListenFailsWhenItsSnippetCannotBeRequested) {
+  webviews_["other"]->gone = true;
+  Answer answer = call("listen", R"({"event":"e","target":{"kind":"Any"},"handler":9})", "other");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, "cannot evaluate the listen script in web view other: its page is gone");
+  webviews_["other"]->gone = false;
+  call("emit", R"({"event":"e"})");
+  EXPECT_THAT(webviews_["other"]->scripts(), IsEmpty());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <string>
@@ -15,6 +17,7 @@
 #include "bridge/events/event_target.h"
 #include "bridge/events/snippets.h"
 #include "bridge/events/window_event_names.h"
+#include "logging_views.h"
 
 namespace kestrav::bridge {
 namespace {
@@ -176,12 +179,9 @@ TEST(SnippetsTest, Texts) {
 class EventChannelTest : public ::testing::Test {
  protected:
   // Scripts by web view, in the order they were requested.
-  std::vector<std::pair<std::string, std::string>> evaluated_;
-  std::mutex mutex_;
-  EventChannel channel_{[this](std::string_view label, std::string script) {
-    std::lock_guard lock(mutex_);
-    evaluated_.emplace_back(label, std::move(script));
-  }};
+  testing::ScriptLog evaluated_;
+  testing::LoggingViews view{evaluated_};
+  EventChannel channel_;
 
   std::string emitted(std::string_view event, std::string_view payload,
                       std::vector<std::uint32_t> ids) {
@@ -190,8 +190,8 @@ class EventChannelTest : public ::testing::Test {
 };
 
 TEST_F(EventChannelTest, ListenRequestsTheSnippetAndGivesCountedIds) {
-  const auto first = channel_.listen("main", "kestrav://resize", EventTarget::any(), 11);
-  const auto second = channel_.listen("main", "kestrav://resize", EventTarget::any(), 12);
+  const auto first = channel_.listen(view("main"), "kestrav://resize", EventTarget::any(), 11);
+  const auto second = channel_.listen(view("main"), "kestrav://resize", EventTarget::any(), 12);
   EXPECT_EQ(first, 0u);
   EXPECT_EQ(second, 1u);
   EXPECT_EQ(channel_.listen_native("x", EventTarget::any(), [](const NativeEvent&) {}), 2u);
@@ -202,10 +202,10 @@ TEST_F(EventChannelTest, ListenRequestsTheSnippetAndGivesCountedIds) {
 }
 
 TEST_F(EventChannelTest, EmitReachesEveryWebViewThatListens) {
-  channel_.listen("a", "e", EventTarget::any(), 1);
-  channel_.listen("a", "e", EventTarget::window("main"), 2);
-  channel_.listen("b", "e", EventTarget::webview("b"), 3);
-  channel_.listen("c", "other", EventTarget::any(), 4);
+  channel_.listen(view("a"), "e", EventTarget::any(), 1);
+  channel_.listen(view("a"), "e", EventTarget::window("main"), 2);
+  channel_.listen(view("b"), "e", EventTarget::webview("b"), 3);
+  channel_.listen(view("c"), "other", EventTarget::any(), 4);
   evaluated_.clear();
 
   channel_.emit("e", {{"n", 1}});
@@ -225,8 +225,8 @@ TEST_F(EventChannelTest, EmitReachesEveryWebViewThatListens) {
 }
 
 TEST_F(EventChannelTest, UnlistenDropsTheIdInEveryWebView) {
-  const auto kept = channel_.listen("a", "e", EventTarget::any(), 1);
-  const auto dropped = channel_.listen("b", "e", EventTarget::any(), 2);
+  const auto kept = channel_.listen(view("a"), "e", EventTarget::any(), 1);
+  const auto dropped = channel_.listen(view("b"), "e", EventTarget::any(), 2);
   channel_.unlisten("e", dropped);
   channel_.unlisten("e", 999);
   channel_.unlisten("never", kept);
@@ -259,12 +259,12 @@ TEST_F(EventChannelTest, NativeListenersHearTheFormsThatSelectThem) {
 
 TEST_F(EventChannelTest, RefusesBadNamesAndPayloadsWithoutDelivering) {
   bool heard = false;
-  channel_.listen("a", "e", EventTarget::any(), 1);
+  channel_.listen(view("a"), "e", EventTarget::any(), 1);
   channel_.listen_native("e", EventTarget::any(), [&heard](const NativeEvent&) { heard = true; });
   evaluated_.clear();
   EXPECT_THROW(channel_.emit("e", std::string("\xff")), nlohmann::json::exception);
   EXPECT_THROW(channel_.emit("it's", nullptr), std::invalid_argument);
-  EXPECT_THROW(channel_.listen("a", "a'); alert(1); ('", EventTarget::any(), 1),
+  EXPECT_THROW(channel_.listen(view("a"), "a'); alert(1); ('", EventTarget::any(), 1),
                std::invalid_argument);
   EXPECT_THAT(evaluated_, IsEmpty());
   EXPECT_FALSE(heard);
@@ -272,17 +272,54 @@ TEST_F(EventChannelTest, RefusesBadNamesAndPayloadsWithoutDelivering) {
 
 TEST_F(EventChannelTest, OnlyATargetNamingTheWindowPreventsItsClose) {
   const auto close = window_events::kCloseRequested;
-  channel_.listen("main", close, EventTarget::any(), 1);
-  channel_.listen("main", close, EventTarget::any_label("main"), 2);
-  channel_.listen("main", close, EventTarget::window("other"), 3);
-  channel_.listen("main", "kestrav://resize", EventTarget::window("main"), 4);
+  channel_.listen(view("main"), close, EventTarget::any(), 1);
+  channel_.listen(view("main"), close, EventTarget::any_label("main"), 2);
+  channel_.listen(view("main"), close, EventTarget::window("other"), 3);
+  channel_.listen(view("main"), "kestrav://resize", EventTarget::window("main"), 4);
   EXPECT_FALSE(channel_.close_request_is_prevented("main"));
-  const auto claim = channel_.listen("elsewhere", close, EventTarget::webview_window("main"), 5);
+  const auto claim =
+      channel_.listen(view("elsewhere"), close, EventTarget::webview_window("main"), 5);
   EXPECT_TRUE(channel_.close_request_is_prevented("main"));
   channel_.unlisten(close, claim);
-  channel_.listen("main", close, EventTarget::window("main"), 6);
+  channel_.listen(view("main"), close, EventTarget::window("main"), 6);
   EXPECT_TRUE(channel_.close_request_is_prevented("main"));
   EXPECT_TRUE(channel_.close_request_is_prevented("other"));
+}
+
+// A view that, while an emit asks it for a script, lets another thread try to unlisten.
+class RacingView : public WebViewRef {
+ public:
+  explicit RacingView(EventChannel& channel) : channel_(channel) {}
+  std::string label() const override { return "main"; }
+  std::string window_label() const override { return "main"; }
+  bool evaluate_script(std::string script) override {
+    if (script.find("listeners_function") == std::string::npos) {
+      return true;  // the listen snippet
+    }
+    other = std::thread([this] {
+      channel_.unlisten("e", 0);
+      unlistened = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    unlistened_during_request = unlistened.load();
+    return true;
+  }
+  std::thread other;
+  std::atomic<bool> unlistened = false;
+  bool unlistened_during_request = true;
+
+ private:
+  EventChannel& channel_;
+};
+
+TEST_F(EventChannelTest, EmitRequestsUnderTheRegistryLock) {
+  auto racing = std::make_shared<RacingView>(channel_);
+  channel_.listen(racing, "e", EventTarget::any(), 1);
+  channel_.emit("e", nullptr);
+  racing->other.join();
+  // The unlisten waited for the request: a delivery and an unlisten never interleave.
+  EXPECT_FALSE(racing->unlistened_during_request);
+  EXPECT_TRUE(racing->unlistened);
 }
 
 TEST_F(EventChannelTest, ListenersFromManyThreadsGetDistinctIds) {
@@ -294,7 +331,7 @@ TEST_F(EventChannelTest, ListenersFromManyThreadsGetDistinctIds) {
     threads.emplace_back([this, t, &ids] {
       const std::string label = "w" + std::to_string(t);
       for (int i = 0; i < kEach; ++i) {
-        ids[t].push_back(channel_.listen(label, "e", EventTarget::any(), 1));
+        ids[t].push_back(channel_.listen(view(label), "e", EventTarget::any(), 1));
         channel_.emit("e", i);
         if (i % 2 == 0) {
           channel_.unlisten("e", ids[t].back());

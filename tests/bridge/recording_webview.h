@@ -1,6 +1,7 @@
 #pragma once
 // A web view that records the scripts it is asked to evaluate.
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,10 +17,16 @@ class RecordingWebView : public WebViewRef {
 
   std::string label() const override { return label_; }
   std::string window_label() const override { return window_label_; }
-  void evaluate_script(std::string script) override {
+  bool evaluate_script(std::string script) override {
+    if (gone) {
+      return false;
+    }
     std::lock_guard lock(mutex_);
     scripts_.push_back(std::move(script));
+    return true;
   }
+
+  std::atomic<bool> gone = false;  // its page is gone: nothing can be requested
 
   std::vector<std::string> scripts() const {
     std::lock_guard lock(mutex_);

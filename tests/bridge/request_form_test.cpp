@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/ascii.h"
+#include "bridge/input_limits.h"
 
 namespace kestrav::bridge {
 namespace {
@@ -135,6 +136,46 @@ TEST(RequestForm, BodyFollowsContentType) {
     ASSERT_TRUE(read.ok()) << read.error();
     EXPECT_EQ(read->body, c.expected) << c.body;
   }
+}
+
+TEST(RequestForm, BodiesAreBoundedAndScannedBeforeParsing) {
+  const std::string bytes_too_large = "request body is larger than 67108864 bytes";
+  const std::string json_too_large = "request body is larger than 16777216 bytes";
+  const std::string too_deep = "nesting deeper than 128 levels at line 1, column 129";
+  struct Case {
+    std::string content_type;
+    std::string body;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"application/octet-stream", std::string(kMaxBytesBody + 1, 'x'), bytes_too_large},
+      {"application/json", "[" + std::string(kMaxJsonText, ' ') + "]", json_too_large},
+      // Unterminated: a parser would stop at the end; the scan stops at the 129th bracket.
+      {"application/json", std::string(200, '['), too_deep},
+  };
+  for (const auto& c : cases) {
+    auto read =
+        read_request_form(with_changes({{"Content-Type", c.content_type}}, c.body), origins);
+    EXPECT_EQ(read.error(), c.failure) << c.body.substr(0, 20);
+  }
+  auto largest = read_request_form(
+      with_changes({{"Content-Type", "application/octet-stream"}}, std::string(kMaxBytesBody, 'x')),
+      origins);
+  ASSERT_TRUE(largest.ok()) << largest.error();
+  EXPECT_EQ(std::get<Bytes>(largest->body).data.size(), kMaxBytesBody);
+}
+
+TEST(RequestForm, ReaderIsAskedForNoMoreThanTheBound) {
+  http::Request request = with_changes({});
+  std::optional<std::size_t> asked;
+  request.read_body = [&](std::size_t limit) -> std::optional<std::string> {
+    asked = limit;
+    return std::nullopt;
+  };
+  auto read = read_request_form(std::move(request), origins);
+  // JSON, the valid request's content type.
+  EXPECT_EQ(asked, kMaxJsonText);
+  EXPECT_EQ(read.error(), "request body is larger than 16777216 bytes");
 }
 
 TEST(RequestForm, IdsAcceptAPlusSignAndTheFullRange) {

@@ -55,15 +55,25 @@ TEST_F(ResponseChannelTest, LargeMessagesWaitInTheQueueUntilFetchedOnce) {
   EXPECT_EQ(scripts[0], fetch_script(9, json_id));
   EXPECT_EQ(scripts[1], fetch_script(9, bytes_id));
 
-  auto json = queue->take(json_id);
+  // Only the web view the data was made for gets it.
+  EXPECT_FALSE(queue->take(json_id, "other"));
+  auto json = queue->take(json_id, "main");
   ASSERT_TRUE(json);
   EXPECT_EQ(json->kind, ChannelData::Kind::json);
   EXPECT_EQ(json->data, json_8192);
-  EXPECT_FALSE(queue->take(json_id));
-  auto bytes = queue->take(bytes_id);
+  EXPECT_FALSE(queue->take(json_id, "main"));
+  auto bytes = queue->take(bytes_id, "main");
   ASSERT_TRUE(bytes);
   EXPECT_EQ(bytes->kind, ChannelData::Kind::bytes);
   EXPECT_EQ(bytes->data, std::string(1024, '\x02'));
+}
+
+TEST_F(ResponseChannelTest, ForgettingAWebViewDropsOnlyItsEntries) {
+  const std::uint32_t mine = queue->put("main", {ChannelData::Kind::json, "[1]"});
+  const std::uint32_t theirs = queue->put("other", {ChannelData::Kind::json, "[2]"});
+  queue->forget("main");
+  EXPECT_FALSE(queue->take(mine, "main"));
+  EXPECT_TRUE(queue->take(theirs, "other"));
 }
 
 TEST_F(ResponseChannelTest, IndexedChannelNumbersMessagesAndEnds) {

@@ -188,9 +188,12 @@ TEST_P(TransportIntegrationTest, HostMessagesEvaluateExactScripts) {
        {kRun + "2, \"Command hello not found\")"}},
       {message("plugin:__KESTRAV_CHANNEL__|fetch", R"({"headers":{"Kestrav-Channel-Id":"+9"}})"),
        {kRun + "2, \"data not found\")"}},
+      // The message names its error handler: the page's promise settles as well.
       {message("hello", R"({"headers":{"Bad Name":"v"}})"),
        {"console.error(\"invalid IPC message: `options.headers` holds an invalid header name "
-        "`Bad Name` (value `v`)\")"}},
+        "`Bad Name` (value `v`)\")",
+        kRun + "2, \"invalid IPC message: `options.headers` holds an invalid header name "
+               "`Bad Name` (value `v`)\")"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(scripts_for(c.text), c.scripts) << c.text;

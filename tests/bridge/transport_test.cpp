@@ -7,6 +7,7 @@
 
 #include "bridge/core_families.h"
 #include "bridge/eval_scripts.h"
+#include "bridge/input_limits.h"
 #include "bridge/response_channel.h"
 #include "context/core_permissions.h"
 #include "recording_webview.h"
@@ -204,6 +205,47 @@ TEST_F(TransportTest, NavigationIsAllowedUnlessAFamilyRefusesIt) {
   EXPECT_FALSE(transport->navigation_allowed("https://blocked.test/x"));
   EXPECT_EQ(asked,
             (std::vector<std::string>{"https://app.quorvel.tech/next", "https://blocked.test/x"}));
+}
+
+TEST_F(TransportTest, BodyOfARequestWithTheWrongKeyIsNeverRead) {
+  ::testing::internal::CaptureStderr();
+  http::Request request = post("hello", {{"Kestrav-Invoke-Key", "wrong-key-value"}});
+  bool read = false;
+  request.read_body = [&](std::size_t) -> std::optional<std::string> {
+    read = true;
+    return std::string(200, '[');
+  };
+  EXPECT_FALSE(send(std::move(request)));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(read);
+
+  auto answer = send(post("hello", {}, "[" + std::string(kMaxJsonText, ' ') + "]"));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 500);
+  EXPECT_EQ(answer->body, "request body is larger than 16777216 bytes");
+}
+
+TEST_F(TransportTest, RefusedMessagesSettleThePagesPromise) {
+  const std::string run = "window.__KESTRAV_INTERNALS__.runCallback(";
+  const std::string too_large = "IPC message is larger than 16777216 bytes";
+  std::string padded = message("hello");
+  padded.append(kMaxJsonText + 1 - padded.size(), ' ');
+  const std::string deep = message("hello", std::string(200, '[') + std::string(200, ']'));
+  const std::string deep_failure = "nesting deeper than 128 levels at line 1, column 176";
+  EXPECT_EQ(post_message(padded), (std::vector<std::string>{"console.error(\"" + too_large + "\")",
+                                                            run + "2, \"" + too_large + "\")"}));
+  EXPECT_EQ(post_message(deep), (std::vector<std::string>{"console.error(\"" + deep_failure + "\")",
+                                                          run + "2, \"" + deep_failure + "\")"}));
+  // Only a top-level unsigned 32-bit `error` names the handler.
+  const std::string no_handler[] = {
+      R"({"payload":{"error":3},"cmd":1})",
+      R"({"error":-1,"cmd":1})",
+      R"({"error":4294967296,"cmd":1})",
+      R"({"error":"2","cmd":1})",
+  };
+  for (const auto& text : no_handler) {
+    EXPECT_EQ(post_message(text).size(), 1u) << text;
+  }
 }
 
 TEST_F(TransportTest, GrantedCommandsReachTheirFamily) {

@@ -8,6 +8,7 @@
 #include "bridge/events/snippets.h"
 #include "bridge/events/window_event_names.h"
 #include "bridge/events/window_events.h"
+#include "logging_views.h"
 
 namespace kestrav::bridge {
 namespace {
@@ -56,17 +57,16 @@ TEST(BuiltInEventTest, APathThatIsNotUtf8StopsTheEvent) {
 
 class WindowEventsTest : public ::testing::Test {
  protected:
-  std::vector<std::pair<std::string, std::string>> evaluated_;
-  EventChannel channel_{[this](std::string_view label, std::string script) {
-    evaluated_.emplace_back(label, std::move(script));
-  }};
+  testing::ScriptLog evaluated_;
+  testing::LoggingViews view{evaluated_};
+  EventChannel channel_;
 };
 
 TEST_F(WindowEventsTest, WindowEventsGoToTheWindowOnly) {
   // A listener for the label is not one for the window.
-  channel_.listen("main", window_events::kResize, EventTarget::any_label("main"), 1);
+  channel_.listen(view("main"), window_events::kResize, EventTarget::any_label("main"), 1);
   const auto window =
-      channel_.listen("main", window_events::kResize, EventTarget::window("main"), 2);
+      channel_.listen(view("main"), window_events::kResize, EventTarget::window("main"), 2);
   evaluated_.clear();
   auto outcome = emit_window_happening(channel_, "main", true, happening::Resized{10, 20});
   EXPECT_FALSE(outcome.error);
@@ -79,9 +79,9 @@ TEST_F(WindowEventsTest, WindowEventsGoToTheWindowOnly) {
 
 TEST_F(WindowEventsTest, DragEventsFormDependsOnTheWebViewLabel) {
   const auto any_label =
-      channel_.listen("main", window_events::kDragOver, EventTarget::any_label("main"), 1);
+      channel_.listen(view("main"), window_events::kDragOver, EventTarget::any_label("main"), 1);
   const auto webview =
-      channel_.listen("main", window_events::kDragOver, EventTarget::webview("main"), 2);
+      channel_.listen(view("main"), window_events::kDragOver, EventTarget::webview("main"), 2);
   const happening::DragMoved moved{{1, 2}};
   const std::string payload = R"({"position":{"x":1.0,"y":2.0}})";
   const auto snippet = [&](std::vector<std::uint32_t> ids) {
@@ -101,10 +101,11 @@ TEST_F(WindowEventsTest, DragEventsFormDependsOnTheWebViewLabel) {
 }
 
 TEST_F(WindowEventsTest, CloseRequestIsPreventedOnlyByAListenerNamingTheWindow) {
-  channel_.listen("main", window_events::kCloseRequested, EventTarget::any(), 1);
+  channel_.listen(view("main"), window_events::kCloseRequested, EventTarget::any(), 1);
   EXPECT_FALSE(
       emit_window_happening(channel_, "main", true, happening::CloseRequested{}).prevent_close);
-  channel_.listen("main", window_events::kCloseRequested, EventTarget::webview_window("main"), 2);
+  channel_.listen(view("main"), window_events::kCloseRequested, EventTarget::webview_window("main"),
+                  2);
   evaluated_.clear();
   auto outcome = emit_window_happening(channel_, "main", true, happening::CloseRequested{});
   EXPECT_TRUE(outcome.prevent_close);
@@ -115,8 +116,8 @@ TEST_F(WindowEventsTest, CloseRequestIsPreventedOnlyByAListenerNamingTheWindow) 
 }
 
 TEST_F(WindowEventsTest, CreationEventsGoToEveryone) {
-  channel_.listen("main", window_events::kWindowCreated, EventTarget::window("other"), 1);
-  channel_.listen("main", window_events::kWebviewCreated, EventTarget::app(), 2);
+  channel_.listen(view("main"), window_events::kWindowCreated, EventTarget::window("other"), 1);
+  channel_.listen(view("main"), window_events::kWebviewCreated, EventTarget::app(), 2);
   evaluated_.clear();
   EXPECT_FALSE(emit_window_created(channel_, "main").error);
   EXPECT_FALSE(emit_webview_created(channel_, "main").error);

@@ -88,6 +88,8 @@ int main(int argc, char** argv) {
     setup.incognito = true;
     web_view = window->create_web_view(setup);
     web_view->register_scheme("echo", [&](http::Request request, http::Respond respond) {
+      // Read here: the engine hands the body out on the main thread.
+      request.body = http::take_body(request, std::size_t{1} << 20).value_or("<too long>");
       workers->submit(
           [request = std::move(request), respond = std::move(respond)] { respond(echo(request)); });
     });

@@ -226,7 +226,60 @@ def case_events(args, home):
         server.close()
 
 
-CASES = {"bridge": case_bridge, "events": case_events}
+FRAMES_PAGE = """<!doctype html><body>
+<script>""" + BRIDGE_JS + """
+(async () => {{
+  await internals.invoke('plugin:event|listen', {{event: 'probe', target: {{kind: 'Any'}},
+      handler: internals.transformCallback((event) => report({{heard: event.payload}}))}});
+  window.addEventListener('message', (message) => {{
+    if (message.data === 'posted') {{
+      internals.invoke('plugin:event|emit', {{event: 'probe', payload: 'from-top'}});
+    }}
+  }});
+  const frame = document.createElement('iframe');
+  frame.src = 'http://localhost:{port}/frame';
+  document.body.appendChild(frame);
+}})();
+</script>"""
+
+# A cross-origin frame that posts a granted command on the host-message channel directly, with
+# the invoke key it caught from the request form.
+FRAME_PAGE = """<!doctype html>
+<script>""" + BRIDGE_JS + """
+(async () => {{
+  await outcome(internals.invoke('hello'));
+  window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({{cmd: 'plugin:event|emit',
+      callback: 1, error: 2, payload: {{event: 'probe', payload: 'from-frame'}}, options: null,
+      __KESTRAV_INVOKE_KEY__: invokeKey}}));
+  report({{posted: true, key: invokeKey !== null}});
+  parent.postMessage('posted', '*');
+}})();
+</script>"""
+
+
+def case_frames(args, home):
+    """A cross-origin frame's host message is never taken for the top document's."""
+    server = Server({"/": FRAMES_PAGE, "/frame": FRAME_PAGE})
+    program = Program([args.bridge_host, server.origin + "/"], home)
+    try:
+        window = find_window(program)
+        reports = []
+        while {"heard": "from-top"} not in reports:
+            reports.append(server.next_report("the top page's own emit"))
+        check({"posted": True, "key": True} in reports, f"the frame did not post: {reports}")
+        # The frame posted first; its event would have come before, or very soon after.
+        time.sleep(1)
+        while not server.reports.empty():
+            reports.append(server.reports.get())
+        check({"heard": "from-frame"} not in reports, f"the frame's message was taken: {reports}")
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        server.close()
+
+
+CASES = {"bridge": case_bridge, "events": case_events, "frames": case_frames}
 
 
 def main():

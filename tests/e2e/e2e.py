@@ -501,6 +501,92 @@ def case_assets(args, home):
         program.kill()
 
 
+MARKER = "kestrav-download-marker"
+
+DOWNLOAD_PAGE = """<!doctype html><script>""" + REPORT_JS + """
+function download() {{
+  const link = document.createElement('a');
+  link.href = '/report';
+  link.download = 'report.txt';
+  document.body.appendChild(link);
+  link.click();
+}}
+window.onload = () => {{
+  download();
+  report({{clicked: 1}});
+  // A second download once the test allows it.
+  const poll = setInterval(() => fetch('/again').then((answer) => {{
+    if (answer.ok) {{
+      clearInterval(poll);
+      download();
+      report({{clicked: 2}});
+    }}
+  }}), 100);
+}};
+</script>"""
+
+
+def files_holding(folder, text):
+    found = []
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            try:
+                with open(path, "rb") as file:
+                    if text.encode() in file.read(1 << 20):
+                        found.append(path)
+            except OSError:
+                pass
+    return found
+
+
+def save_dialog():
+    ids = xdotool("search", "--onlyvisible", "--name", "^Save File$")
+    return ids.split()[0] if ids else None
+
+
+def press(window, key):
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+    subprocess.run(["xdotool", "key", key], check=True)
+
+
+def case_download(args, home):
+    """A page's download asks where to save it; nothing is written unless the user accepts."""
+    server = Server({"/": DOWNLOAD_PAGE, "/report": MARKER})
+    downloads = os.path.join(home, "Downloads")
+    os.makedirs(downloads)
+    config = os.path.join(home, "config")
+    os.makedirs(config)
+    with open(os.path.join(config, "user-dirs.dirs"), "w") as dirs:
+        dirs.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+    program = Program([args.host, server.origin + "/"], home, HOME=home)
+    try:
+        window = find_window(program)
+        server.next_report("the first download")
+        dialog = wait_for("the save dialog", save_dialog)
+        time.sleep(1)
+        check(not files_holding(home, MARKER),
+              f"written before the user chose: {files_holding(home, MARKER)}")
+        press(dialog, "Escape")
+        wait_for("the dialog to close", lambda: save_dialog() is None)
+        time.sleep(1)
+        check(not files_holding(home, MARKER),
+              f"written after the user cancelled: {files_holding(home, MARKER)}")
+
+        server.pages["/again"] = "yes"
+        server.next_report("the second download")
+        dialog = wait_for("the second save dialog", save_dialog)
+        check(not files_holding(home, MARKER), "written before the user chose")
+        press(dialog, "Return")
+        saved = os.path.join(downloads, "report.txt")
+        wait_for("the accepted download", lambda: files_holding(home, MARKER) == [saved])
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        server.close()
+
+
 def run_case(cases, args):
     """Runs cases[args.case] on an X server of its own with a fresh home; the exit status."""
     # The engine's helper processes may still be writing there for a moment after the program.
@@ -523,6 +609,7 @@ CASES = {
     "setup-failure": case_setup_failure,
     "no-display": case_no_display,
     "assets": case_assets,
+    "download": case_download,
 }
 
 

@@ -392,6 +392,18 @@ TEST_F(EventWiringTest, WindowEventsReachTheListenersOfTheWindow) {
                                        drop_listener)));
 }
 
+TEST_F(EventWiringTest, ANewDocumentGetsNeitherTheOldListenersNorTheirLateEvents) {
+  EXPECT_EQ(listen("kestrav://close-requested", R"({"kind":"Window","label":"main"})", 5), "0");
+  ASSERT_TRUE(view->wait_for_scripts(1));
+  // Asked for while the old document was shown, run after the new one committed: dropped.
+  EXPECT_FALSE(backend->window("main")->request_close());
+  view->load_page("kestrav://localhost/other");
+  backend->event_loop.run_pending();
+  EXPECT_EQ(view->evaluated_scripts().size(), 1u);
+  // The listener went with its document: nothing keeps the window open any more.
+  EXPECT_TRUE(backend->window("main")->request_close());
+}
+
 TEST_F(EventWiringTest, OnlyAListenerNamingTheWindowKeepsItOpen) {
   listen("kestrav://close-requested", R"({"kind":"Any"})", 5);
   const std::string claim =

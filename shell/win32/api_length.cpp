@@ -1,0 +1,14 @@
+#include "shell/win32/api_length.h"
+
+#include <limits>
+
+namespace kestrav::win32 {
+
+std::optional<int> api_length(std::size_t length) {
+  if (length > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    return std::nullopt;
+  }
+  return static_cast<int>(length);
+}
+
+}  // namespace kestrav::win32

@@ -1,0 +1,16 @@
+#include "shell/win32/api_length.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrav::win32 {
+namespace {
+
+TEST(ApiLength, LengthsFrom2GiBOnAreRefused) {
+  EXPECT_EQ(api_length(0), 0);
+  EXPECT_EQ(api_length(0x7FFFFFFF), 0x7FFFFFFF);
+  EXPECT_FALSE(api_length(0x80000000u));
+  EXPECT_FALSE(api_length(0x100000005u));  // would wrap to 5
+}
+
+}  // namespace
+}  // namespace kestrav::win32
