@@ -1,9 +1,14 @@
-// Arbitrary host messages: none may crash, and each leads to at most one evaluated script.
+// Arbitrary host messages: none may crash. Each leads to at most one evaluated script, or, for a
+// message that cannot be read but names its error handler, to the console report and then the
+// rejection of the page's promise.
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "bridge/transport.h"
 
@@ -15,11 +20,11 @@ class CountingWebView : public bridge::WebViewRef {
  public:
   std::string label() const override { return "main"; }
   std::string window_label() const override { return "main"; }
-  bool evaluate_script(std::string) override {
-    ++scripts;
+  bool evaluate_script(std::string script) override {
+    scripts.push_back(std::move(script));
     return true;
   }
-  int scripts = 0;
+  std::vector<std::string> scripts;
 };
 
 // Application commands answer with what their payload asks for, so every responder path runs.
@@ -57,9 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     sender = text.substr(0, newline);
     text.remove_prefix(newline + 1);
   }
-  webview->scripts = 0;
+  webview->scripts.clear();
   transport.handle_host_message(text, "main", sender);
-  if (webview->scripts > 1) {
+  const std::vector<std::string>& scripts = webview->scripts;
+  if (scripts.size() > 2 ||
+      (scripts.size() == 2 &&
+       !(scripts[0].starts_with("console.error(") &&
+         scripts[1].starts_with("window.__KESTRAV_INTERNALS__.runCallback(")))) {
     std::abort();
   }
   return 0;
