@@ -6,12 +6,13 @@
 
 #include "assets/asset_resolver.h"
 #include "base/http.h"
+#include "base/scheme_address.h"
 
 namespace kestrav::assets {
 
 inline constexpr std::string_view kAssetScheme = "kestrav";
 // The fixed loopback host name of the scheme's base address.
-inline constexpr std::string_view kAssetHost = "localhost";
+inline constexpr std::string_view kAssetHost = kSchemeHost;
 
 // The path of an asset-scheme request URI: what follows "kestrav://localhost" once the query and
 // fragment are cut off; empty for any other URI.

@@ -9,11 +9,7 @@ std::string window_origin(const Url& start_url, bool use_https_scheme) {
   if (scheme == "data")
     return "null";
   if (scheme != "http" && scheme != "https") {
-    std::string origin = use_https_scheme ? "https://" : "http://";
-    origin += scheme;
-    origin += '.';
-    origin += kAssetHost;
-    return origin;
+    return scheme_base(scheme, /*http_form=*/true, use_https_scheme);
   }
   if (!start_url.host())
     return "null";

@@ -21,7 +21,7 @@ std::string core_script(const PageBridgeSettings& settings, const WebviewScriptI
   return Template(script_sources::core)
       .json("protocol_scheme", webview.use_https_scheme ? "https" : "http")
       .json("schemes_as_hosts", settings.platform.http_scheme_form)
-      .json("loopback_host", kLoopbackHost)
+      .json("loopback_host", kSchemeHost)
       .render();
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/scheme_address.h"
+
 namespace kestrav::bridge {
 
 struct PlatformTraits {
@@ -15,9 +17,6 @@ struct PlatformTraits {
   std::string_view path_separator = {};
   std::string_view path_delimiter = {};
 };
-
-// The fixed host name of every custom scheme address.
-inline constexpr std::string_view kLoopbackHost = "localhost";
 
 // The base address of the shell's scheme `scheme`, without a trailing slash.
 std::string custom_scheme_base(const PlatformTraits& traits, std::string_view scheme,

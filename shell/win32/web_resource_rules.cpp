@@ -1,14 +1,9 @@
 #include "shell/win32/web_resource_rules.h"
 
+#include "base/scheme_address.h"
+
 namespace kestrav::win32 {
 namespace {
-
-std::string http_form_prefix(std::string_view scheme, bool use_https_scheme) {
-  std::string prefix = use_https_scheme ? "https://" : "http://";
-  prefix += scheme;
-  prefix += '.';
-  return prefix;
-}
 
 bool breaks_header_line(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
