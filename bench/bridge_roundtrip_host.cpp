@@ -129,6 +129,7 @@ class TimedWindow : public platform::Window {
   std::unique_ptr<platform::WebView> create_web_view(const platform::WebViewSetup& setup) override {
     return std::make_unique<TimedWebView>(inner_->create_web_view(setup), arrivals_, loop_);
   }
+  Theme theme() const override { return inner_->theme(); }
   platform::Window* inner() const { return inner_.get(); }
 
  private:

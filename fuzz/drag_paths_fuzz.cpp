@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   while (data.remaining_bytes() > 0) {
     paths.push_back(data.ConsumeRandomLengthString(64));
   }
-  auto made =
-      built_in_event(WindowHappening{DragHappening{happening::Dropped{paths, DragPosition{1, 2}}}});
+  auto made = built_in_event(WindowEvent{window_event::DragDropped{paths, DragPosition{1, 2}}});
   if (!made) {
     if (made.error() != kInvalidPathText) {
       std::abort();

@@ -6,15 +6,17 @@
 
 #include "assets/asset_scheme.h"
 #include "assets/window_origin.h"
+#include "base/overloaded.h"
 #include "bridge/core_families.h"
 #include "bridge/events/event_commands.h"
 #include "bridge/events/event_family_script.h"
+#include "bridge/events/window_events.h"
 #include "bridge/scripts/init_scripts.h"
 #include "context/fixed_runtime.h"
 #include "shell/asset_settings.h"
 #include "shell/host_defaults.h"
 #include "shell/web_view_handle.h"
-#include "shell/window_happenings.h"
+#include "shell/window_changes.h"
 
 namespace kestrav {
 namespace {
@@ -22,11 +24,6 @@ namespace {
 // The page bridge's requests arrive on this scheme.
 constexpr std::string_view kIpcScheme = "ipc";
 constexpr std::size_t kCommandWorkers = 4;
-
-template <typename... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
 
 std::string start_url(const WindowConfig& config, const platform::PlatformTraits& traits) {
   return std::visit(Overloaded{
@@ -63,6 +60,7 @@ std::string pattern_name(const Pattern& pattern) {
 struct Application::ManagedWindow {
   std::string label;
   bool alive = true;
+  WindowChanges changes;
   // Declared in this order so that the web view goes before its window.
   std::unique_ptr<platform::Window> window;
   std::unique_ptr<platform::WebView> web_view;
@@ -169,6 +167,7 @@ void Application::create_window(const WindowConfig& config) {
   };
   callbacks.on_close_requested = [this, &entry] { return on_close_requested(entry); };
   entry.window = backend_->create_window(config, icon, parent, std::move(callbacks));
+  entry.changes.start_with_theme(entry.window->theme());
   windows_.push_back(std::move(managed));
   entry.web_view = create_web_view(config, *entry.window);
   // The window and its web view share their label.
@@ -270,8 +269,9 @@ std::shared_ptr<bridge::WebViewRef> Application::find_web_view(std::string_view 
 
 void Application::on_window_event(ManagedWindow& window, const platform::WindowEvent& event) {
   // Built-in events that cannot be made (a dropped path that is not UTF-8) are not emitted.
-  // The window holds a web view of its own label.
-  bridge::emit_window_happening(*events_, window.label, true, window_happening(event));
+  if (window.changes.is_change(event)) {
+    bridge::emit_window_event(*events_, window.label, event);
+  }
   if (!std::holds_alternative<platform::window_event::Destroyed>(event)) {
     return;
   }
@@ -298,9 +298,7 @@ void Application::forget_page_state(const std::string& webview_label) {
 }
 
 bool Application::on_close_requested(ManagedWindow& window) {
-  const bridge::EmitOutcome outcome = bridge::emit_window_happening(
-      *events_, window.label, true, bridge::happening::CloseRequested{});
-  return !outcome.prevent_close;
+  return !bridge::emit_close_requested(*events_, window.label).prevent_close;
 }
 
 }  // namespace kestrav

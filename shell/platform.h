@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/http.h"
+#include "bridge/events/window_event.h"
 #include "bridge/scripts/platform_traits.h"
 #include "context/window_config.h"
 #include "shell/host_defaults.h"
@@ -49,78 +50,12 @@ class EventLoop {
 // ---------------------------------------------------------------------------------------------
 // Window
 
-struct PhysicalSize {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  bool operator==(const PhysicalSize&) const = default;
-};
-
-struct PhysicalPosition {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  bool operator==(const PhysicalPosition&) const = default;
-};
-
-// Pointer position of a drag, physical pixels relative to the client area.
-struct DragPosition {
-  double x = 0;
-  double y = 0;
-  bool operator==(const DragPosition&) const = default;
-};
-
-namespace window_event {
-struct Resized {  // inner size
-  PhysicalSize size;
-  bool operator==(const Resized&) const = default;
-};
-struct Moved {  // outer position
-  PhysicalPosition position;
-  bool operator==(const Moved&) const = default;
-};
-struct Focused {
-  bool operator==(const Focused&) const = default;
-};
-struct Blurred {
-  bool operator==(const Blurred&) const = default;
-};
-struct ScaleChanged {
-  double scale_factor = 1;
-  PhysicalSize inner_size;
-  bool operator==(const ScaleChanged&) const = default;
-};
-struct ThemeChanged {
-  kestrav::Theme theme = kestrav::Theme::light;
-  bool operator==(const ThemeChanged&) const = default;
-};
-struct Destroyed {
-  bool operator==(const Destroyed&) const = default;
-};
-// File paths are the platform's bytes (UTF-8 on Linux, converted from UTF-16 on Windows
-// where that is possible); the event layer decides what to do with invalid text.
-struct DragEntered {
-  std::vector<std::string> paths;
-  DragPosition position;
-  bool operator==(const DragEntered&) const = default;
-};
-struct DragOver {
-  DragPosition position;
-  bool operator==(const DragOver&) const = default;
-};
-struct DragDropped {
-  std::vector<std::string> paths;
-  DragPosition position;
-  bool operator==(const DragDropped&) const = default;
-};
-struct DragLeft {
-  bool operator==(const DragLeft&) const = default;
-};
-}  // namespace window_event
-
-using WindowEvent =
-    std::variant<window_event::Resized, window_event::Moved, window_event::Focused,
-                 window_event::Blurred, window_event::ScaleChanged, window_event::ThemeChanged,
-                 window_event::Destroyed, window_event::DragEntered, window_event::DragOver,
-                 window_event::DragDropped, window_event::DragLeft>;
+// The backends report window notifications in the event channel's words.
+using bridge::DragPosition;
+using bridge::PhysicalPosition;
+using bridge::PhysicalSize;
+using bridge::WindowEvent;
+namespace window_event = bridge::window_event;
 
 struct WindowCallbacks {
   std::function<void(const WindowEvent&)> on_event;
@@ -220,6 +155,8 @@ class Services {
 class Window {
  public:
   virtual ~Window() = default;
+  // The theme the window shows now.
+  virtual Theme theme() const = 0;
   // Creates the web view filling the client area. Throws Error.
   virtual std::unique_ptr<WebView> create_web_view(const WebViewSetup& setup) = 0;
 };

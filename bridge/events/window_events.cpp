@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "base/overloaded.h"
 #include "base/utf8.h"
 #include "bridge/events/window_event_names.h"
 
@@ -9,14 +10,8 @@ namespace kestrav::bridge {
 
 namespace {
 namespace names = window_events;
+namespace seen = window_event;
 using Made = Result<BuiltInEvent>;
-
-template <typename... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <typename... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 nlohmann::json position_json(const DragPosition& position) {
   return {{"x", position.x}, {"y", position.y}};
@@ -35,23 +30,11 @@ Made paths_event(std::string_view name, const std::vector<std::string>& paths,
   return BuiltInEvent{name, {{"paths", std::move(list)}, {"position", position_json(position)}}};
 }
 
-Made drag_event(const DragHappening& drag) {
-  return std::visit(
-      Overloaded{
-          [](const happening::DragEntered& d) {
-            return paths_event(names::kDragEnter, d.paths, d.position);
-          },
-          [](const happening::DragMoved& d) -> Made {
-            return BuiltInEvent{names::kDragOver, {{"position", position_json(d.position)}}};
-          },
-          [](const happening::Dropped& d) {
-            return paths_event(names::kDragDrop, d.paths, d.position);
-          },
-          [](const happening::DragLeft&) -> Made {
-            return BuiltInEvent{names::kDragLeave, nullptr};
-          },
-      },
-      drag);
+bool is_drag(const WindowEvent& event) {
+  return std::holds_alternative<seen::DragEntered>(event) ||
+         std::holds_alternative<seen::DragOver>(event) ||
+         std::holds_alternative<seen::DragDropped>(event) ||
+         std::holds_alternative<seen::DragLeft>(event);
 }
 
 EmitOutcome emit_guarded(EventChannel& channel, const EmitSelection& selection,
@@ -65,71 +48,70 @@ EmitOutcome emit_guarded(EventChannel& channel, const EmitSelection& selection,
 }
 }  // namespace
 
-Result<BuiltInEvent> built_in_event(const WindowHappening& happening) {
+Result<BuiltInEvent> built_in_event(const WindowEvent& event) {
   return std::visit(
       Overloaded{
-          [](const happening::Resized& r) -> Made {
-            return BuiltInEvent{names::kResize, {{"width", r.width}, {"height", r.height}}};
+          [](const seen::Resized& r) -> Made {
+            return BuiltInEvent{names::kResize,
+                                {{"width", r.size.width}, {"height", r.size.height}}};
           },
-          [](const happening::Moved& m) -> Made {
-            return BuiltInEvent{names::kMove, {{"x", m.x}, {"y", m.y}}};
+          [](const seen::Moved& m) -> Made {
+            return BuiltInEvent{names::kMove, {{"x", m.position.x}, {"y", m.position.y}}};
           },
-          [](const happening::CloseRequested&) -> Made {
-            return BuiltInEvent{names::kCloseRequested, nullptr};
-          },
-          [](const happening::Destroyed&) -> Made {
-            return BuiltInEvent{names::kDestroyed, nullptr};
-          },
-          [](const happening::Focused&) -> Made {
+          [](const seen::Focused&) -> Made {
             return BuiltInEvent{names::kFocus, nullptr};
           },
-          [](const happening::Blurred&) -> Made {
+          [](const seen::Blurred&) -> Made {
             return BuiltInEvent{names::kBlur, nullptr};
           },
-          [](const happening::ScaleChanged& s) -> Made {
-            return BuiltInEvent{names::kScaleChange,
-                                {{"scaleFactor", s.scale_factor},
-                                 {"size", {{"width", s.width}, {"height", s.height}}}}};
+          [](const seen::ScaleChanged& s) -> Made {
+            return BuiltInEvent{
+                names::kScaleChange,
+                {{"scaleFactor", s.scale_factor},
+                 {"size", {{"width", s.inner_size.width}, {"height", s.inner_size.height}}}}};
           },
-          [](const happening::ThemeChanged& t) -> Made {
-            return BuiltInEvent{names::kThemeChanged, t.dark ? "dark" : "light"};
+          [](const seen::ThemeChanged& t) -> Made {
+            return BuiltInEvent{names::kThemeChanged, t.theme == Theme::dark ? "dark" : "light"};
           },
-          [](const DragHappening& d) -> Made { return drag_event(d); },
+          [](const seen::Destroyed&) -> Made {
+            return BuiltInEvent{names::kDestroyed, nullptr};
+          },
+          [](const seen::DragEntered& d) {
+            return paths_event(names::kDragEnter, d.paths, d.position);
+          },
+          [](const seen::DragOver& d) -> Made {
+            return BuiltInEvent{names::kDragOver, {{"position", position_json(d.position)}}};
+          },
+          [](const seen::DragDropped& d) {
+            return paths_event(names::kDragDrop, d.paths, d.position);
+          },
+          [](const seen::DragLeft&) -> Made {
+            return BuiltInEvent{names::kDragLeave, nullptr};
+          },
       },
-      happening);
+      event);
 }
 
-EmitOutcome emit_window_happening(EventChannel& channel, std::string_view window_label,
-                                  bool holds_webview_of_same_label,
-                                  const WindowHappening& happening) {
-  Made made = built_in_event(happening);
+EmitOutcome emit_window_event(EventChannel& channel, std::string_view window_label,
+                              const WindowEvent& event) {
+  Made made = built_in_event(event);
   if (!made) {
     return {false, made.error()};
   }
-  const BuiltInEvent& event = *made;
+  const EmitSelection selection =
+      is_drag(event) ? EmitSelection::to(EventTarget::any_label(std::string(window_label)))
+                     : EmitSelection::to_window(std::string(window_label));
+  return emit_guarded(channel, selection, made->name, made->payload);
+}
+
+EmitOutcome emit_close_requested(EventChannel& channel, std::string_view window_label) {
   // Decided before the event goes out, so that a listener added by this very event cannot
   // change the outcome.
-  const bool prevent_close = std::holds_alternative<happening::CloseRequested>(happening) &&
-                             channel.close_request_is_prevented(window_label);
-  const bool drag = std::holds_alternative<DragHappening>(happening);
-  const EmitSelection selection =
-      drag && holds_webview_of_same_label
-          ? EmitSelection::to(EventTarget::any_label(std::string(window_label)))
-          : EmitSelection::to_window(std::string(window_label));
-  EmitOutcome outcome = emit_guarded(channel, selection, event.name, event.payload);
+  const bool prevent_close = channel.close_request_is_prevented(window_label);
+  EmitOutcome outcome = emit_guarded(channel, EmitSelection::to_window(std::string(window_label)),
+                                     names::kCloseRequested, nullptr);
   outcome.prevent_close = prevent_close;
   return outcome;
-}
-
-EmitOutcome emit_webview_drag(EventChannel& channel, std::string_view webview_label,
-                              const DragHappening& happening) {
-  Made made = drag_event(happening);
-  if (!made) {
-    return {false, made.error()};
-  }
-  const BuiltInEvent& event = *made;
-  return emit_guarded(channel, EmitSelection::to_webview(std::string(webview_label)), event.name,
-                      event.payload);
 }
 
 EmitOutcome emit_window_created(EventChannel& channel, std::string_view window_label) {

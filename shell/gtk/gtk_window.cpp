@@ -98,7 +98,6 @@ GtkShellWindow::GtkShellWindow(GtkEventLoop& loop, const WindowConfig& config,
     }
     gtk_widget_set_app_paintable(window_, TRUE);
   }
-  last_theme_ = current_theme();
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
@@ -157,7 +156,7 @@ platform::PhysicalSize GtkShellWindow::inner_size() const {
   return {static_cast<std::uint32_t>(width * scale), static_cast<std::uint32_t>(height * scale)};
 }
 
-Theme GtkShellWindow::current_theme() const {
+Theme GtkShellWindow::theme() const {
   gchar* name = nullptr;
   gboolean prefer_dark = FALSE;
   g_object_get(gtk_settings_get_default(), "gtk-theme-name", &name,
@@ -185,20 +184,12 @@ void GtkShellWindow::on_destroy(GtkWidget* widget, gpointer self) {
 
 gboolean GtkShellWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) {
   auto* window = static_cast<GtkShellWindow*>(self);
-  platform::PhysicalSize size = window->inner_size();
-  if (size != window->last_size_) {
-    window->last_size_ = size;
-    window->notify(platform::window_event::Resized{size});
-  }
+  window->notify(platform::window_event::Resized{window->inner_size()});
   int scale = gtk_widget_get_scale_factor(window->window_);
   int x = 0;
   int y = 0;
   gtk_window_get_position(GTK_WINDOW(window->window_), &x, &y);
-  platform::PhysicalPosition position{x * scale, y * scale};
-  if (position != window->last_position_) {
-    window->last_position_ = position;
-    window->notify(platform::window_event::Moved{position});
-  }
+  window->notify(platform::window_event::Moved{{x * scale, y * scale}});
   return FALSE;
 }
 
@@ -220,11 +211,7 @@ void GtkShellWindow::on_scale_factor(GObject*, GParamSpec*, gpointer self) {
 
 void GtkShellWindow::on_theme_setting(GObject*, GParamSpec*, gpointer self) {
   auto* window = static_cast<GtkShellWindow*>(self);
-  Theme theme = window->current_theme();
-  if (theme != window->last_theme_) {
-    window->last_theme_ = theme;
-    window->notify(platform::window_event::ThemeChanged{theme});
-  }
+  window->notify(platform::window_event::ThemeChanged{window->theme()});
 }
 
 void GtkShellWindow::on_realize(GtkWidget* widget, gpointer self) {

@@ -18,6 +18,7 @@ class GtkShellWindow : public platform::Window {
   ~GtkShellWindow() override;
 
   std::unique_ptr<platform::WebView> create_web_view(const platform::WebViewSetup& setup) override;
+  Theme theme() const override;
 
   // nullptr once GTK has destroyed the window.
   GtkWindow* widget() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
@@ -36,15 +37,11 @@ class GtkShellWindow : public platform::Window {
   static void on_realize(GtkWidget*, gpointer self);
 
   platform::PhysicalSize inner_size() const;
-  Theme current_theme() const;
 
   GtkEventLoop& loop_;
   platform::WindowCallbacks callbacks_;
   GtkWidget* window_ = nullptr;
   GdkWMFunction functions_;
-  std::optional<platform::PhysicalSize> last_size_;
-  std::optional<platform::PhysicalPosition> last_position_;
-  Theme last_theme_ = Theme::light;
 };
 
 }  // namespace kestrav::gtk

@@ -151,6 +151,7 @@ class FakeWindow : public platform::Window {
   ~FakeWindow() override;
 
   std::unique_ptr<platform::WebView> create_web_view(const platform::WebViewSetup& setup) override;
+  Theme theme() const override { return config_.theme.value_or(Theme::light); }
 
   const WindowConfig& config() const { return config_; }
   const std::optional<platform::RgbaImage>& icon() const { return icon_; }

@@ -277,10 +277,7 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
         SetWindowPos(content_, nullptr, 0, 0, static_cast<int>(size.width),
                      static_cast<int>(size.height), SWP_NOZORDER | SWP_NOACTIVATE);
       }
-      if (size != last_size_) {
-        last_size_ = size;
-        notify(platform::window_event::Resized{size});
-      }
+      notify(platform::window_event::Resized{size});
       return 0;
     }
     case WM_MOVE: {
@@ -289,11 +286,7 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
       }
       RECT outer{};
       GetWindowRect(window_, &outer);
-      const platform::PhysicalPosition position{outer.left, outer.top};
-      if (position != last_position_) {
-        last_position_ = position;
-        notify(platform::window_event::Moved{position});
-      }
+      notify(platform::window_event::Moved{{outer.left, outer.top}});
       return 0;
     }
     case WM_SETFOCUS:
@@ -321,8 +314,8 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
           std::wstring_view(reinterpret_cast<const wchar_t*>(lparam)) == L"ImmersiveColorSet") {
         if (const Theme theme = system_theme(); theme != theme_) {
           apply_theme(theme);
-          notify(platform::window_event::ThemeChanged{theme});
         }
+        notify(platform::window_event::ThemeChanged{theme_});
       }
       break;
     case WM_CLOSE: {

@@ -22,6 +22,7 @@ class Win32Window : public platform::Window {
   ~Win32Window() override;
 
   std::unique_ptr<platform::WebView> create_web_view(const platform::WebViewSetup& setup) override;
+  Theme theme() const override { return theme_; }
 
   // nullptr once the window is destroyed.
   HWND handle() const { return window_; }
@@ -52,8 +53,6 @@ class Win32Window : public platform::Window {
   std::optional<double> min_width_, min_height_, max_width_, max_height_;
   std::optional<Theme> fixed_theme_;
   Theme theme_ = Theme::light;
-  std::optional<platform::PhysicalSize> last_size_;
-  std::optional<platform::PhysicalPosition> last_position_;
 };
 
 }  // namespace kestrav::win32

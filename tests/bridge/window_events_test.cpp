@@ -18,28 +18,26 @@ using ::testing::IsEmpty;
 using ::testing::Pair;
 
 TEST(BuiltInEventTest, NamesAndPayloads) {
-  using namespace happening;
-  const std::vector<std::tuple<WindowHappening, std::string_view, std::string>> cases = {
-      {Resized{1800, 1200}, "kestrav://resize", R"({"height":1200,"width":1800})"},
-      {Moved{-8, 30}, "kestrav://move", R"({"x":-8,"y":30})"},
-      {CloseRequested{}, "kestrav://close-requested", "null"},
+  using namespace window_event;
+  const std::vector<std::tuple<WindowEvent, std::string_view, std::string>> cases = {
+      {Resized{{1800, 1200}}, "kestrav://resize", R"({"height":1200,"width":1800})"},
+      {Moved{{-8, 30}}, "kestrav://move", R"({"x":-8,"y":30})"},
       {Destroyed{}, "kestrav://destroyed", "null"},
       {Focused{}, "kestrav://focus", "null"},
       {Blurred{}, "kestrav://blur", "null"},
-      {ScaleChanged{1.5, 1800, 1200}, "kestrav://scale-change",
+      {ScaleChanged{1.5, {1800, 1200}}, "kestrav://scale-change",
        R"({"scaleFactor":1.5,"size":{"height":1200,"width":1800}})"},
-      {ThemeChanged{true}, "kestrav://theme-changed", R"("dark")"},
-      {ThemeChanged{false}, "kestrav://theme-changed", R"("light")"},
-      {DragHappening{DragEntered{{"/tmp/a b.txt", "/tmp/é"}, {10.5, 20}}}, "kestrav://drag-enter",
+      {ThemeChanged{Theme::dark}, "kestrav://theme-changed", R"("dark")"},
+      {ThemeChanged{Theme::light}, "kestrav://theme-changed", R"("light")"},
+      {DragEntered{{"/tmp/a b.txt", "/tmp/é"}, {10.5, 20}}, "kestrav://drag-enter",
        R"({"paths":["/tmp/a b.txt","/tmp/é"],"position":{"x":10.5,"y":20.0}})"},
-      {DragHappening{DragMoved{{1, 2}}}, "kestrav://drag-over",
-       R"({"position":{"x":1.0,"y":2.0}})"},
-      {DragHappening{Dropped{{"/x"}, {3, 4}}}, "kestrav://drag-drop",
+      {DragOver{{1, 2}}, "kestrav://drag-over", R"({"position":{"x":1.0,"y":2.0}})"},
+      {DragDropped{{"/x"}, {3, 4}}, "kestrav://drag-drop",
        R"({"paths":["/x"],"position":{"x":3.0,"y":4.0}})"},
-      {DragHappening{DragLeft{}}, "kestrav://drag-leave", "null"},
+      {DragLeft{}, "kestrav://drag-leave", "null"},
   };
-  for (const auto& [happening, name, payload] : cases) {
-    auto made = built_in_event(happening);
+  for (const auto& [event, name, payload] : cases) {
+    auto made = built_in_event(event);
     ASSERT_TRUE(made.ok()) << name;
     EXPECT_EQ(made->name, name);
     EXPECT_EQ(made->payload.dump(), payload) << name;
@@ -47,8 +45,8 @@ TEST(BuiltInEventTest, NamesAndPayloads) {
 }
 
 TEST(BuiltInEventTest, APathThatIsNotUtf8StopsTheEvent) {
-  for (const DragHappening& drag : {DragHappening{happening::DragEntered{{"/ok", "/bad\xff"}, {}}},
-                                    DragHappening{happening::Dropped{{"\xc3"}, {}}}}) {
+  for (const WindowEvent& drag : {WindowEvent{window_event::DragEntered{{"/ok", "/bad\xff"}, {}}},
+                                  WindowEvent{window_event::DragDropped{{"\xc3"}, {}}}}) {
     auto made = built_in_event(drag);
     ASSERT_FALSE(made.ok());
     EXPECT_EQ(made.error(), "path contains invalid UTF-8 characters");
@@ -68,7 +66,7 @@ TEST_F(WindowEventsTest, WindowEventsGoToTheWindowOnly) {
   const auto window =
       channel_.listen(view("main"), window_events::kResize, EventTarget::window("main"), 2);
   evaluated_.clear();
-  auto outcome = emit_window_happening(channel_, "main", true, happening::Resized{10, 20});
+  auto outcome = emit_window_event(channel_, "main", window_event::Resized{{10, 20}});
   EXPECT_FALSE(outcome.error);
   EXPECT_FALSE(outcome.prevent_close);
   const std::vector<std::uint32_t> ids = {window};
@@ -77,37 +75,33 @@ TEST_F(WindowEventsTest, WindowEventsGoToTheWindowOnly) {
                                                     R"({"height":20,"width":10})", ids))));
 }
 
-TEST_F(WindowEventsTest, DragEventsFormDependsOnTheWebViewLabel) {
+TEST_F(WindowEventsTest, DragEventsGoToEveryListenerOfTheLabel) {
   const auto any_label =
       channel_.listen(view("main"), window_events::kDragOver, EventTarget::any_label("main"), 1);
   const auto webview =
       channel_.listen(view("main"), window_events::kDragOver, EventTarget::webview("main"), 2);
-  const happening::DragMoved moved{{1, 2}};
-  const std::string payload = R"({"position":{"x":1.0,"y":2.0}})";
-  const auto snippet = [&](std::vector<std::uint32_t> ids) {
-    return emit_snippet(window_events::kDragOver, payload, ids);
-  };
+  channel_.listen(view("main"), window_events::kDragOver, EventTarget::window("other"), 3);
   evaluated_.clear();
-  emit_window_happening(channel_, "main", true, DragHappening{moved});
-  emit_window_happening(channel_, "main", false, DragHappening{moved});
-  emit_webview_drag(channel_, "main", moved);
-  EXPECT_THAT(evaluated_, ElementsAre(Pair("main", snippet({any_label, webview})),
-                                      Pair("main", snippet({})), Pair("main", snippet({webview}))));
+  emit_window_event(channel_, "main", window_event::DragOver{{1, 2}});
+  EXPECT_THAT(
+      evaluated_,
+      ElementsAre(
+          Pair("main", emit_snippet(window_events::kDragOver, R"({"position":{"x":1.0,"y":2.0}})",
+                                    std::vector<std::uint32_t>{any_label, webview}))));
 
   evaluated_.clear();
-  auto outcome = emit_webview_drag(channel_, "main", happening::Dropped{{"\xff"}, {}});
+  auto outcome = emit_window_event(channel_, "main", window_event::DragDropped{{"\xff"}, {}});
   EXPECT_EQ(outcome.error, "path contains invalid UTF-8 characters");
   EXPECT_THAT(evaluated_, IsEmpty());
 }
 
 TEST_F(WindowEventsTest, CloseRequestIsPreventedOnlyByAListenerNamingTheWindow) {
   channel_.listen(view("main"), window_events::kCloseRequested, EventTarget::any(), 1);
-  EXPECT_FALSE(
-      emit_window_happening(channel_, "main", true, happening::CloseRequested{}).prevent_close);
+  EXPECT_FALSE(emit_close_requested(channel_, "main").prevent_close);
   channel_.listen(view("main"), window_events::kCloseRequested, EventTarget::webview_window("main"),
                   2);
   evaluated_.clear();
-  auto outcome = emit_window_happening(channel_, "main", true, happening::CloseRequested{});
+  auto outcome = emit_close_requested(channel_, "main");
   EXPECT_TRUE(outcome.prevent_close);
   // The listeners still hear of the request.
   EXPECT_THAT(evaluated_,

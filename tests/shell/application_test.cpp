@@ -374,19 +374,26 @@ TEST_F(EventWiringTest, WindowEventsReachTheListenersOfTheWindow) {
   EXPECT_EQ(
       view->evaluated_scripts()[2],
       bridge::emit_snippet("kestrav://resize", R"({"height":1200,"width":1800})", window_listener));
+  // The size the window has already is no change; the next one is.
+  backend->window("main")->raise(platform::window_event::Resized{{1800, 1200}});
+  backend->window("main")->raise(platform::window_event::Resized{{1000, 700}});
+  ASSERT_TRUE(view->wait_for_scripts(4));
+  EXPECT_EQ(
+      view->evaluated_scripts()[3],
+      bridge::emit_snippet("kestrav://resize", R"({"height":700,"width":1000})", window_listener));
 
   // A drop whose path is not UTF-8 is not emitted; the next event still is.
   listen("kestrav://drag-drop", R"({"kind":"Any"})", 7);
-  ASSERT_TRUE(view->wait_for_scripts(4));
+  ASSERT_TRUE(view->wait_for_scripts(5));
   backend->window("main")->raise(platform::window_event::DragDropped{{"/tmp/\xff"}, {1, 2}});
   backend->window("main")->raise(platform::window_event::Focused{});
   backend->window("main")->raise(platform::window_event::DragDropped{{"/tmp/a"}, {1, 2}});
-  ASSERT_TRUE(view->wait_for_scripts(5));
+  ASSERT_TRUE(view->wait_for_scripts(6));
   backend->event_loop.run_pending();
   const std::vector<std::uint32_t> drop_listener = {2};
   EXPECT_THAT(
       view->evaluated_scripts(),
-      ElementsAre(::testing::_, ::testing::_, ::testing::_, ::testing::_,
+      ElementsAre(::testing::_, ::testing::_, ::testing::_, ::testing::_, ::testing::_,
                   bridge::emit_snippet("kestrav://drag-drop",
                                        R"({"paths":["/tmp/a"],"position":{"x":1.0,"y":2.0}})",
                                        drop_listener)));

@@ -52,6 +52,7 @@ class HostWindow : public platform::Window {
   std::unique_ptr<platform::WebView> create_web_view(const platform::WebViewSetup&) override {
     return std::make_unique<StandInWebView>();
   }
+  Theme theme() const override { return window_->theme(); }
   win32::Win32Window& native() { return static_cast<win32::Win32Window&>(*window_); }
 
  private:
