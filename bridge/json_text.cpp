@@ -50,15 +50,15 @@ std::string json_error_text(const nlohmann::json::exception& error) {
   return std::string(text);
 }
 
-std::variant<nlohmann::json, std::string> parse_json_text(std::string_view text) {
+Result<nlohmann::json> parse_json_text(std::string_view text) {
   // Before parsing: the parser would build every level first, at many times the text's size.
   if (std::string at = too_deep_at(text); !at.empty()) {
-    return "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels at " + at;
+    return Failure{"nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels at " + at};
   }
   try {
     return nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& error) {
-    return json_error_text(error);
+    return Failure{json_error_text(error)};
   }
 }
 

@@ -3,9 +3,10 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include <nlohmann/json.hpp>
+
+#include "base/result.h"
 
 namespace kestrav::bridge {
 
@@ -13,7 +14,7 @@ namespace kestrav::bridge {
 inline constexpr int kMaxJsonDepth = 128;
 
 // The value, or a failure text naming line and column.
-std::variant<nlohmann::json, std::string> parse_json_text(std::string_view text);
+Result<nlohmann::json> parse_json_text(std::string_view text);
 
 // An exception's text without the library's "[json.exception...] " tag.
 std::string json_error_text(const nlohmann::json::exception& error);

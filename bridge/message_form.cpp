@@ -140,12 +140,12 @@ std::optional<std::uint32_t> find_error_id(std::string_view text) {
   return finder.found;
 }
 
-std::variant<InvokeMessage, std::string> parse_invoke_message(std::string_view text) {
+Result<InvokeMessage> parse_invoke_message(std::string_view text) {
   auto parsed = parse_json_text(text);
-  if (auto* error = std::get_if<std::string>(&parsed)) {
-    return std::move(*error);
+  if (!parsed) {
+    return Failure{parsed.error()};
   }
-  json& message = std::get<json>(parsed);
+  json& message = *parsed;
   try {
     if (!message.is_object()) {
       fail(std::string("expected an object, found ") + message.type_name());
@@ -160,7 +160,7 @@ std::variant<InvokeMessage, std::string> parse_invoke_message(std::string_view t
     out.invoke_key = text_member(message, "__KESTRAV_INVOKE_KEY__");
     return out;
   } catch (const MessageError& error) {
-    return error.text;
+    return Failure{error.text};
   }
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/http.h"
+#include "base/result.h"
 
 namespace kestrav::bridge {
 
@@ -24,7 +25,7 @@ struct InvokeMessage {
 };
 
 // The message, or a failure text that names the member at fault.
-std::variant<InvokeMessage, std::string> parse_invoke_message(std::string_view text);
+Result<InvokeMessage> parse_invoke_message(std::string_view text);
 
 // The `error` member of a message that cannot be read, found without building the message: only
 // its first few kilobytes are looked at, where the page's own bridge puts that member.

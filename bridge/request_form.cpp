@@ -139,10 +139,10 @@ Result<InvokeBody> read_request_body(http::Request& request, BodyKind kind) {
     return InvokeBody{nlohmann::json::object()};
   }
   auto parsed = parse_json_text(*body);
-  if (auto* error = std::get_if<std::string>(&parsed)) {
-    return Failure{std::move(*error)};
+  if (!parsed) {
+    return Failure{parsed.error()};
   }
-  return InvokeBody{std::move(std::get<nlohmann::json>(parsed))};
+  return InvokeBody{std::move(*parsed)};
 }
 
 Result<InvokeRequest> read_request_form(http::Request&& request, UrlCache& origins) {

@@ -111,15 +111,16 @@ void Transport::handle_host_message(std::string_view message, std::string_view w
   }
   webview = webview->bind_to_current_document();
   auto parsed = message.size() > kMaxJsonText
-                    ? std::variant<InvokeMessage, std::string>(message_too_large_text())
+                    ? Result<InvokeMessage>(Failure{message_too_large_text()})
                     : parse_invoke_message(message);
-  if (auto* error = std::get_if<std::string>(&parsed)) {
-    webview->evaluate_script(console_error(*error));
+  if (!parsed) {
+    const std::string& error = parsed.error();
+    webview->evaluate_script(console_error(error));
     // The page's promise settles whenever the message shows which handler hears failures.
     if (auto error_id = find_error_id(message)) {
       webview->evaluate_script(callback_call(
           *error_id,
-          nlohmann::json(*error).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+          nlohmann::json(error).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
     }
     return;
   }
@@ -127,7 +128,7 @@ void Transport::handle_host_message(std::string_view message, std::string_view w
   if (!page_url) {
     return;
   }
-  auto& invoke = std::get<InvokeMessage>(parsed);
+  InvokeMessage& invoke = *parsed;
   bool use_channel = invoke.command_key != kChannelFetchKey && !invoke.custom_protocol_ipc_blocked;
   Responder responder = message_form_responder(webview, data_queue_, invoke.callback_id,
                                                invoke.error_id, use_channel);

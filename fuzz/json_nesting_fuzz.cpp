@@ -67,8 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
   }
   auto parsed = kestrav::bridge::parse_json_text(text);
-  if (const auto* value = std::get_if<json>(&parsed);
-      value != nullptr && depth_of(*value) > kestrav::bridge::kMaxJsonDepth) {
+  if (parsed && depth_of(*parsed) > kestrav::bridge::kMaxJsonDepth) {
     std::abort();
   }
   return 0;

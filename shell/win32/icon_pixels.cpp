@@ -2,13 +2,13 @@
 
 namespace kestrav::win32 {
 
-std::variant<std::vector<std::uint8_t>, std::string> bgra_icon_pixels(
-    std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height) {
+Result<std::vector<std::uint8_t>> bgra_icon_pixels(std::span<const std::uint8_t> rgba,
+                                                   std::uint32_t width, std::uint32_t height) {
   if (rgba.size() % 4 != 0) {
-    return std::string("the icon's byte count is not a multiple of 4");
+    return Failure{"the icon's byte count is not a multiple of 4"};
   }
   if (rgba.size() / 4 != static_cast<std::uint64_t>(width) * height) {
-    return std::string("the icon's pixel count is not its width times its height");
+    return Failure{"the icon's pixel count is not its width times its height"};
   }
   std::vector<std::uint8_t> bgra(rgba.begin(), rgba.end());
   for (std::size_t i = 0; i < bgra.size(); i += 4) {

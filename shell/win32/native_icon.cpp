@@ -11,10 +11,10 @@ namespace kestrav::win32 {
 
 HICON create_icon(const platform::RgbaImage& image) {
   auto pixels = bgra_icon_pixels(image.pixels, image.width, image.height);
-  if (auto* reason = std::get_if<std::string>(&pixels)) {
-    throw platform::Error(*reason);
+  if (!pixels) {
+    throw platform::Error(pixels.error());
   }
-  const auto& bgra = std::get<std::vector<std::uint8_t>>(pixels);
+  const std::vector<std::uint8_t>& bgra = *pixels;
   const int width = static_cast<int>(image.width);
   const int height = static_cast<int>(image.height);
 

@@ -7,8 +7,7 @@ namespace {
 
 std::string failure_of(std::string_view text) {
   auto parsed = parse_invoke_message(text);
-  auto* failure = std::get_if<std::string>(&parsed);
-  return failure ? *failure : "<parsed>";
+  return parsed ? "<parsed>" : parsed.error();
 }
 
 constexpr std::string_view kValid =
@@ -18,8 +17,8 @@ constexpr std::string_view kValid =
 
 TEST(MessageForm, ReadsEveryMember) {
   auto parsed = parse_invoke_message(kValid);
-  ASSERT_TRUE(std::holds_alternative<InvokeMessage>(parsed)) << std::get<std::string>(parsed);
-  const auto& message = std::get<InvokeMessage>(parsed);
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  const InvokeMessage& message = *parsed;
   EXPECT_EQ(message.command_key, "plugin:app|version");
   EXPECT_EQ(message.callback_id, 1u);
   EXPECT_EQ(message.error_id, 4294967295u);
@@ -34,9 +33,9 @@ TEST(MessageForm, OptionsMayBeAbsentOrNull) {
     std::string text = R"({"cmd":"x","callback":1,"error":2,"payload":null,)" +
                        std::string(options) + R"("__KESTRAV_INVOKE_KEY__":"k"})";
     auto parsed = parse_invoke_message(text);
-    ASSERT_TRUE(std::holds_alternative<InvokeMessage>(parsed)) << text;
-    EXPECT_FALSE(std::get<InvokeMessage>(parsed).custom_protocol_ipc_blocked);
-    EXPECT_TRUE(std::get<InvokeMessage>(parsed).headers.empty());
+    ASSERT_TRUE(parsed.ok()) << text;
+    EXPECT_FALSE(parsed->custom_protocol_ipc_blocked);
+    EXPECT_TRUE(parsed->headers.empty());
   }
 }
 
