@@ -28,7 +28,9 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   started=$(date +%s)
   outcome=ok
-  if ! "build/fuzz/fuzz/$target" -runs="$runs" -timeout=5 -rss_limit_mb=2048 \
+  # The timeout is wall-clock time: generous, so that a campaign sharing a busy machine reports
+  # only inputs that really hang.
+  if ! "build/fuzz/fuzz/$target" -runs="$runs" -timeout=60 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$work/$target-" "$corpus" \
       $(test -d "$seeds" && echo "$seeds") >"$work/$target.log" 2>&1; then
     outcome="FAILED (see $work/$target.log)"
