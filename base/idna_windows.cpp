@@ -2,32 +2,19 @@
 
 #include <string>
 
+#include "base/api_length.h"
 #include "base/idna.h"
+#include "base/utf8.h"
+#include "base/windows_text.h"
 
 namespace kestrav::url {
 
-namespace {
-std::wstring widen(std::string_view utf8) {
-  if (utf8.empty()) {
-    return {};
-  }
-  int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                 static_cast<int>(utf8.size()), nullptr, 0);
-  if (size <= 0) {
-    return {};
-  }
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                      wide.data(), size);
-  return wide;
-}
-}  // namespace
-
 std::optional<std::string> idna_to_ascii(std::string_view utf8_domain) {
-  std::wstring wide = widen(utf8_domain);
-  if (wide.empty()) {
+  // Invalid text is no domain, rather than one with replacement characters in it.
+  if (utf8_domain.empty() || !is_valid_utf8(utf8_domain) || !api_length(utf8_domain.size())) {
     return std::nullopt;
   }
+  const std::wstring wide = widen(utf8_domain);
   int size = IdnToAscii(0, wide.data(), static_cast<int>(wide.size()), nullptr, 0);
   if (size <= 0) {
     return std::nullopt;

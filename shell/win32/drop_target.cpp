@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "shell/win32/wide_text.h"
+#include "base/windows_text.h"
 
 namespace kestrav::win32 {
 

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <string>
 
+#include "base/windows_text.h"
 #include "shell/win32/environment_rules.h"
-#include "shell/win32/wide_text.h"
 
 namespace kestrav::win32 {
 namespace {

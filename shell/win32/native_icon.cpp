@@ -4,8 +4,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/windows_text.h"
 #include "shell/win32/icon_pixels.h"
-#include "shell/win32/wide_text.h"
 
 namespace kestrav::win32 {
 

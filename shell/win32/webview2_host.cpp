@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <functional>
 
+#include "base/api_length.h"
+#include "base/windows_text.h"
 #include "shell/host_defaults.h"
-#include "shell/win32/api_length.h"
 #include "shell/win32/com_callback.h"
 #include "shell/win32/environment_options.h"
 #include "shell/win32/web_resource_rules.h"
-#include "shell/win32/wide_text.h"
 #include "shell/win32/win32_window.h"
 
 namespace kestrav::win32 {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "shell/win32/wide_text.h"
+#include "base/windows_text.h"
 
 namespace kestrav::win32 {
 namespace {

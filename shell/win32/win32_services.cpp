@@ -8,9 +8,9 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include "base/windows_text.h"
 #include "shell/win32/dpi_awareness.h"
 #include "shell/win32/path_rules.h"
-#include "shell/win32/wide_text.h"
 
 namespace kestrav::win32 {
 namespace {

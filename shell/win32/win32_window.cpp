@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "base/windows_text.h"
 #include "shell/win32/native_icon.h"
 #include "shell/win32/webview2_host.h"
-#include "shell/win32/wide_text.h"
 
 namespace kestrav::win32 {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <optional>
 
-namespace kestrav::win32 {
+namespace kestrav {
 
 // The length as the API's int, or nothing from 2^31 (2 GiB of bytes, 4 GiB of UTF-16) on.
 std::optional<int> api_length(std::size_t length);
 
-}  // namespace kestrav::win32
+}  // namespace kestrav

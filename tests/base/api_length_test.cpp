@@ -1,8 +1,8 @@
-#include "shell/win32/api_length.h"
+#include "base/api_length.h"
 
 #include <gtest/gtest.h>
 
-namespace kestrav::win32 {
+namespace kestrav {
 namespace {
 
 TEST(ApiLength, LengthsFrom2GiBOnAreRefused) {
@@ -13,4 +13,4 @@ TEST(ApiLength, LengthsFrom2GiBOnAreRefused) {
 }
 
 }  // namespace
-}  // namespace kestrav::win32
+}  // namespace kestrav

@@ -1,12 +1,12 @@
-#include "shell/win32/wide_text.h"
+#include "base/windows_text.h"
 
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
 
-#include "shell/win32/api_length.h"
+#include "base/api_length.h"
 
-namespace kestrav::win32 {
+namespace kestrav {
 namespace {
 
 std::string system_message(DWORD code) {
@@ -76,4 +76,4 @@ std::string hresult_text(HRESULT result) {
   return text + "(" + code + ")";
 }
 
-}  // namespace kestrav::win32
+}  // namespace kestrav

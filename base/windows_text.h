@@ -1,5 +1,5 @@
 #pragma once
-// Conversions between the shell's UTF-8 text and the UTF-16 text of the Windows API, and the
+// Conversions between the program's UTF-8 text and the UTF-16 text of the Windows API, and the
 // texts of Windows error codes.
 
 #include <windows.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestrav::win32 {
+namespace kestrav {
 
 // Invalid UTF-8 becomes U+FFFD. Texts the API cannot count (2 GiB or more) throw
 // std::length_error rather than being cut short.
@@ -20,4 +20,4 @@ std::string os_error_text(DWORD code);
 // The same for an HRESULT: "Access is denied. (0x80070005)".
 std::string hresult_text(HRESULT result);
 
-}  // namespace kestrav::win32
+}  // namespace kestrav

@@ -1,8 +1,8 @@
-#include "shell/win32/api_length.h"
+#include "base/api_length.h"
 
 #include <limits>
 
-namespace kestrav::win32 {
+namespace kestrav {
 
 std::optional<int> api_length(std::size_t length) {
   if (length > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
@@ -11,4 +11,4 @@ std::optional<int> api_length(std::size_t length) {
   return static_cast<int>(length);
 }
 
-}  // namespace kestrav::win32
+}  // namespace kestrav
