@@ -1,12 +1,6 @@
 #include "base/url.h"
 
-#include "base/url_scheme.h"
-
 namespace kestrav {
-
-bool Url::is_special() const {
-  return url::is_special_scheme(scheme_);
-}
 
 std::optional<std::string> Url::domain() const {
   if (host_ && (host_->kind == url::HostKind::kDomain || host_->kind == url::HostKind::kOpaque)) {

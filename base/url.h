@@ -28,8 +28,6 @@ class Url {
   std::optional<std::uint16_t> port() const { return port_; }
   const std::optional<std::string>& query() const { return query_; }
   const std::optional<std::string>& fragment() const { return fragment_; }
-  bool has_opaque_path() const { return has_opaque_path_; }
-  bool is_special() const;
 
   // The host when it is a name: a domain or a non-empty opaque host. nullopt for IP addresses
   // and for empty or missing hosts.
