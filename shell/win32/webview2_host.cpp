@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "base/api_length.h"
 #include "base/windows_text.h"
@@ -89,17 +90,25 @@ std::wstring user_interface_language() {
   return name;
 }
 
-std::string read_stream(IStream* stream) {
+// Reads at most `limit` + 1 bytes: one byte past the limit is enough to refuse the body, and a
+// page cannot make the shell hold more.
+std::optional<std::string> read_content(ICoreWebView2WebResourceRequest* request,
+                                        std::size_t limit) {
   std::string bytes;
-  if (stream == nullptr) {
-    return bytes;
+  ComPtr<IStream> content;
+  if (FAILED(request->get_Content(content.put())) || !content) {
+    return bytes;  // no body
   }
   char chunk[16384];
-  ULONG got = 0;
-  while (SUCCEEDED(stream->Read(chunk, sizeof chunk, &got)) && got > 0) {
+  while (bytes.size() <= limit) {
+    const std::size_t wanted = std::min(sizeof chunk - 1, limit - bytes.size()) + 1;
+    ULONG got = 0;
+    if (FAILED(content->Read(chunk, static_cast<ULONG>(wanted), &got)) || got == 0) {
+      return bytes;  // the end, or a stream that failed: what was read is the body
+    }
     bytes.append(chunk, got);
   }
-  return bytes;
+  return std::nullopt;
 }
 
 http::Request read_request(ICoreWebView2WebResourceRequest* request, std::string uri) {
@@ -128,10 +137,11 @@ http::Request read_request(ICoreWebView2WebResourceRequest* request, std::string
     }
   }
 
-  ComPtr<IStream> content;
-  if (SUCCEEDED(request->get_Content(content.put()))) {
-    result.body = read_stream(content.get());
-  }
+  // Read only when a handler asks (on this thread, while it handles the request): a request
+  // refused on its headers never reads its body.
+  request->AddRef();
+  result.read_body = [held = ComPtr<ICoreWebView2WebResourceRequest>::adopt(request)](
+                         std::size_t limit) { return read_content(held.get(), limit); };
   return result;
 }
 

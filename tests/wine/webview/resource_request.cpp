@@ -49,6 +49,52 @@ class HeaderIterator final
   std::size_t position_ = 0;
 };
 
+// The content stream of a request's body; every read the host makes is recorded.
+class ContentStream final : public ComObject<IStream, IID_IStream, IID_ISequentialStream> {
+ public:
+  ContentStream(std::uint64_t id, const std::string& body)
+      : id_(id),
+        bytes_(ComPtr<IStream>::adopt(SHCreateMemStream(reinterpret_cast<const BYTE*>(body.data()),
+                                                        static_cast<UINT>(body.size())))) {}
+  HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
+    ULONG got = 0;
+    const HRESULT result = bytes_->Read(buffer, size, &got);
+    if (read != nullptr) {
+      *read = got;
+    }
+    record({{"event", "content read"}, {"id", id_}, {"asked", size}, {"got", got}});
+    return result;
+  }
+  HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override {
+    return STG_E_ACCESSDENIED;
+  }
+  HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin,
+                                 ULARGE_INTEGER* position) override {
+    return bytes_->Seek(move, origin, position);
+  }
+  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return STG_E_ACCESSDENIED; }
+  HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*,
+                                   ULARGE_INTEGER*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return STG_E_INVALIDFUNCTION;
+  }
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return STG_E_INVALIDFUNCTION;
+  }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD flags) override {
+    return bytes_->Stat(stat, flags);
+  }
+  HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
+
+ private:
+  std::uint64_t id_;
+  ComPtr<IStream> bytes_;
+};
+
 std::string read_all(IStream* stream) {
   std::string bytes;
   if (stream == nullptr) {
@@ -103,10 +149,8 @@ HRESULT Request::get_Content(IStream** content) {
   if (content == nullptr) {
     return E_POINTER;
   }
-  *content = has_body_ ? SHCreateMemStream(reinterpret_cast<const BYTE*>(body_.data()),
-                                           static_cast<UINT>(body_.size()))
-                       : nullptr;
-  return S_OK;
+  *content = nullptr;
+  return has_body_ ? hand_out(make_object<ContentStream>(id_, body_), content) : S_OK;
 }
 
 HRESULT Request::get_Headers(ICoreWebView2HttpRequestHeaders** headers) {

@@ -33,9 +33,10 @@ class RequestHeaders final : public ComObject<UnimplementedICoreWebView2HttpRequ
 class Request final : public ComObject<UnimplementedICoreWebView2WebResourceRequest,
                                        IID_ICoreWebView2WebResourceRequest> {
  public:
-  Request(std::wstring method, std::wstring uri, HeaderList headers, std::string body,
-          bool has_body)
-      : method_(std::move(method)),
+  Request(std::uint64_t id, std::wstring method, std::wstring uri, HeaderList headers,
+          std::string body, bool has_body)
+      : id_(id),
+        method_(std::move(method)),
         uri_(std::move(uri)),
         headers_(make_object<RequestHeaders>(std::move(headers))),
         body_(std::move(body)),
@@ -46,6 +47,7 @@ class Request final : public ComObject<UnimplementedICoreWebView2WebResourceRequ
   HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) override;
 
  private:
+  std::uint64_t id_;
   std::wstring method_;
   std::wstring uri_;
   ComPtr<RequestHeaders> headers_;

@@ -439,7 +439,7 @@ void WebView::request(const std::string& method, const std::string& uri,
     list.emplace_back(utf16(name), utf16(value));
   }
   const std::uint64_t id = next_request_id_++;
-  auto request = make_object<Request>(utf16(method), utf16(uri), std::move(list),
+  auto request = make_object<Request>(id, utf16(method), utf16(uri), std::move(list),
                                       body != nullptr ? *body : std::string(), body != nullptr);
   const double started = now_us();
   auto args = make_object<ResourceRequestedArgs>(

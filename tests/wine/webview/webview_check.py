@@ -156,6 +156,9 @@ def scenarios(hosted):
                        matches(r'(?i)^<!doctype html>')),
                 # Every path that reaches the asset scheme gets the redirect page.
                 answer(200, body=matches(r'(?i)^<!doctype html>')),
+                # A request with the right key reads its body, once the bridge asks for it.
+                {'event': 'WebResourceRequested', 'id': 2},
+                {'event': 'content read', 'id': 2, 'got': 2},
                 answer(200, IPC_HEADERS('error'), json.dumps(REFUSED_TITLE)),
                 {'call': 'ExecuteScript', 'script': has(json.dumps(REFUSED_TITLE))},
                 answer(200, IPC_HEADERS('error'), json.dumps(HELLO_NOT_FOUND)),
@@ -169,7 +172,8 @@ def scenarios(hosted):
             'exit': 0,
         },
         # A request and a message with the wrong key: no answer, one line each on standard
-        # error, and the host keeps nothing of the request once it has dropped it.
+        # error, and the host keeps nothing of the request once it has dropped it, nor reads
+        # its body.
         'wrong_key': {
             'steps': [ipc('hello', key='x' * 20, wait=False), message('hello', key='x' * 20,
                                                                      wait=False),
@@ -177,7 +181,8 @@ def scenarios(hosted):
             'expect': [{'event': 'WebResourceRequested', 'id': 0},
                        {'event': 'request released', 'id': 0},
                        {'step': 2}],
-            'absent': [{'call': 'put_Response', 'id': 0}, {'call': 'ExecuteScript'}],
+            'absent': [{'call': 'put_Response', 'id': 0}, {'call': 'ExecuteScript'},
+                       {'event': 'content read', 'id': 0}],
             'exit': 0,
             'stderr': [KEY_MISMATCH, KEY_MISMATCH],
         },
