@@ -356,6 +356,31 @@ void WebView2Host::register_handlers() {
       web_view_.get(), &ICoreWebView2::add_WebMessageReceived,
       IID_ICoreWebView2WebMessageReceivedEventHandler,
       on_host([](WebView2Host& host, auto* args) { host.on_web_message_received(args); }), kWhat);
+  // Raised for the top-level document only, once it is committed and before any of its scripts
+  // run; never for a same-document navigation.
+  add_event_handler(
+      web_view_.get(), &ICoreWebView2::add_ContentLoading,
+      IID_ICoreWebView2ContentLoadingEventHandler,
+      [liveness = liveness_](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+        // Before anyone hears of it: evaluations still waiting for the old document are dropped.
+        liveness->documents.fetch_add(1);
+        return report_page_load(*liveness, platform::PageLoadStage::started);
+      },
+      kWhat);
+  add_event_handler(
+      web_view_.get(), &ICoreWebView2::add_NavigationCompleted,
+      IID_ICoreWebView2NavigationCompletedEventHandler,
+      [liveness = liveness_](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
+        return report_page_load(*liveness, platform::PageLoadStage::finished);
+      },
+      kWhat);
+}
+
+HRESULT WebView2Host::report_page_load(const Liveness& liveness, platform::PageLoadStage stage) {
+  if (WebView2Host* host = liveness.host; host != nullptr && host->page_load_handler_) {
+    host->loop_.guard([&] { host->page_load_handler_(stage, host->page_address()); });
+  }
+  return S_OK;
 }
 
 void WebView2Host::add_initialization_script(std::string script) {
@@ -410,26 +435,6 @@ void WebView2Host::set_host_message_handler(platform::HostMessageHandler handler
 
 void WebView2Host::set_page_load_handler(platform::PageLoadHandler handler) {
   page_load_handler_ = std::move(handler);
-  if (page_load_events_registered_ || !web_view_) {
-    return;
-  }
-  page_load_events_registered_ = true;
-  auto report = [liveness = liveness_](platform::PageLoadStage stage) {
-    if (WebView2Host* host = liveness->host; host != nullptr && host->page_load_handler_) {
-      host->loop_.guard([&] { host->page_load_handler_(stage, host->page_address()); });
-    }
-    return S_OK;
-  };
-  add_event_handler(
-      web_view_.get(), &ICoreWebView2::add_ContentLoading,
-      IID_ICoreWebView2ContentLoadingEventHandler,
-      [report](ICoreWebView2*, auto*) { return report(platform::PageLoadStage::started); },
-      "cannot register the page-load handler");
-  add_event_handler(
-      web_view_.get(), &ICoreWebView2::add_NavigationCompleted,
-      IID_ICoreWebView2NavigationCompletedEventHandler,
-      [report](ICoreWebView2*, auto*) { return report(platform::PageLoadStage::finished); },
-      "cannot register the page-load handler");
 }
 
 void WebView2Host::set_navigation_handler(platform::NavigationHandler handler) {
@@ -457,10 +462,25 @@ void WebView2Host::navigate(const std::string& url) {
 }
 
 void WebView2Host::evaluate_script(std::string script) {
-  loop_.post([liveness = liveness_, script = std::move(script)] {
-    if (WebView2Host* host = liveness->host; host != nullptr && host->web_view_) {
-      host->web_view_->ExecuteScript(widen(script).c_str(), nullptr);
+  post_script(std::nullopt, std::move(script));
+}
+
+std::uint64_t WebView2Host::committed_documents() const {
+  return liveness_->documents.load();
+}
+
+void WebView2Host::evaluate_script_in(std::uint64_t documents, std::string script) {
+  post_script(documents, std::move(script));
+}
+
+void WebView2Host::post_script(std::optional<std::uint64_t> documents, std::string script) {
+  loop_.post([liveness = liveness_, documents, script = std::move(script)] {
+    WebView2Host* host = liveness->host;
+    if (host == nullptr || !host->web_view_ ||
+        (documents && *documents != liveness->documents.load())) {
+      return;
     }
+    host->web_view_->ExecuteScript(widen(script).c_str(), nullptr);
   });
 }
 

@@ -2,8 +2,10 @@
 // A WebView2 web view filling its window: the engine's controller inside a host child window,
 // with the shell's schemes reached through intercepted http addresses.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -33,11 +35,15 @@ class WebView2Host : public platform::WebView {
   void set_navigation_handler(platform::NavigationHandler handler) override;
   void navigate(const std::string& url) override;
   void evaluate_script(std::string script) override;
+  std::uint64_t committed_documents() const override;
+  void evaluate_script_in(std::uint64_t documents, std::string script) override;
 
  private:
   // What outlives this object in work queued on the loop: nullptr once the host is gone.
   struct Liveness {
     WebView2Host* host = nullptr;
+    // Top-level documents committed so far; read from any thread.
+    std::atomic<std::uint64_t> documents{0};
   };
   // An intercepted request waiting for its handler's answer.
   struct PendingResponse {
@@ -57,6 +63,10 @@ class WebView2Host : public platform::WebView {
   void on_web_message_received(ICoreWebView2WebMessageReceivedEventArgs* args);
   void on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args);
   void complete_response(std::uint64_t id, http::Response response);
+  static HRESULT report_page_load(const Liveness& liveness, platform::PageLoadStage stage);
+  // Evaluates `script` from the loop; with `documents`, only while no other document has been
+  // committed since.
+  void post_script(std::optional<std::uint64_t> documents, std::string script);
   // The engine's objects and the host child go; the window stays.
   void close_web_view();
   std::string page_address() const;
@@ -74,7 +84,6 @@ class WebView2Host : public platform::WebView {
   platform::HostMessageHandler host_message_handler_;
   platform::PageLoadHandler page_load_handler_;
   platform::NavigationHandler navigation_handler_;
-  bool page_load_events_registered_ = false;
   std::unordered_map<std::uint64_t, PendingResponse> pending_;
   std::uint64_t next_request_id_ = 0;
   std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();

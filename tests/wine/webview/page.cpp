@@ -80,6 +80,8 @@ void Page::run(const nlohmann::json& step) {
     if (!wait) {
       next();
     }
+  } else if (what == "new_document") {
+    view_.load(utf16(fill(step.at("uri"))), [this] { next(); });
   } else if (what == "new_window") {
     view_.ask_new_window(fill(step.at("uri")));
     next();

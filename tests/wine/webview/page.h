@@ -9,6 +9,7 @@
 //   message           text posted as a host message; waits for an evaluated script unless
 //                     "wait": false; "capture": a regular expression whose first group, found
 //                     in that script, fills "{capture}" in later steps
+//   new_document      uri the page leaves for: a new top-level document, then the next step
 //   new_window        uri asked for by window.open
 //   window_close      the page calls window.close()
 //   drop_targets      records whose drop target each of the web view's windows has

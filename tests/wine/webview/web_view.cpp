@@ -247,10 +247,14 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
     return E_INVALIDARG;
   }
   record({{"call", "Navigate"}, {"uri", utf8(uri)}, {"process_age_ms", process_age_ms()}});
-  // Documented order: NavigationStarting, then (if not cancelled) ContentLoading, then
-  // NavigationCompleted, each from the message loop.
-  std::wstring target = uri;
-  later([this, target] {
+  load(uri, [this] { page_->start(); });
+  return S_OK;
+}
+
+void WebView::load(std::wstring target, std::function<void()> done) {
+  // Documented order: NavigationStarting, then (if not cancelled) ContentLoading once the new
+  // document is committed, then NavigationCompleted, each from the message loop.
+  later([this, target, done = std::move(done)] {
     make_content_window();
     auto args = make_object<NavigationStartingArgs>(target);
     for (const auto& handler : navigation_starting_) {
@@ -263,15 +267,18 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
       return;
     }
     source_ = target;
-    later([this] {
+    later([this, done] {
       auto loading = make_object<ContentLoadingArgs>();
       for (const auto& handler : content_loading_) {
         handler->Invoke(this, loading.get());
       }
-      later([this] { navigation_finished(); });
+      record({{"event", "ContentLoading"}, {"uri", utf8(source_.c_str())}});
+      later([this, done] {
+        navigation_finished();
+        done();
+      });
     });
   });
-  return S_OK;
 }
 
 void WebView::later(std::function<void()> task) {
@@ -321,7 +328,6 @@ void WebView::navigation_finished() {
     handler->Invoke(this, args.get());
   }
   record({{"event", "NavigationCompleted"}, {"uri", utf8(source_.c_str())}});
-  page_->start();
 }
 
 HRESULT WebView::AddScriptToExecuteOnDocumentCreated(

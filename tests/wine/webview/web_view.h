@@ -54,6 +54,9 @@ class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebV
                const std::vector<std::pair<std::string, std::string>>& headers,
                const std::string* body, bool abandon, std::function<void()> done);
   void post_message(const std::string& text);
+  // A new top-level document at `target` (the host's Navigate, or the page leaving for another
+  // address); `done` runs once the navigation has completed.
+  void load(std::wstring target, std::function<void()> done);
   void ask_new_window(const std::string& uri);
   void ask_close();
   void move_top_window();

@@ -222,7 +222,8 @@ def scenarios(hosted):
         },
         # A test context (tests/e2e/bridge_host.cpp) that grants the event family to its page
         # and answers "large_result": a result over 8,192 bytes travels through the channel
-        # fetch, and an emitted event reaches the page's listener.
+        # fetch, and an emitted event reaches the page's listener, but not once the page has
+        # left for another document: the listener's delivery is not evaluated in the new one.
         'granted': {
             'program': 'test_host',
             'page': TEST_PAGE,
@@ -235,6 +236,9 @@ def scenarios(hosted):
                         payload={'event': 'greeting', 'target': {'kind': 'Any'}, 'handler': 7}),
                 message('plugin:event|emit', callback=41, error=42,
                         payload={'event': 'greeting', 'payload': 'hi'}),
+                {'do': 'new_document', 'uri': TEST_PAGE + 'next.html'},
+                message('plugin:event|emit', callback=51, error=52,
+                        payload={'event': 'greeting', 'payload': 'late delivery'}),
                 CLOSE,
             ],
             'expect': [
@@ -247,8 +251,11 @@ def scenarios(hosted):
                  'body': matches(r'^\{"data":"x{9000}"\}$')},
                 {'call': 'ExecuteScript', 'script': matches(r'\b31\b')},
                 {'call': 'ExecuteScript', 'script': has('greeting')},
+                {'event': 'ContentLoading', 'uri': TEST_PAGE + 'next.html'},
+                {'call': 'ExecuteScript', 'script': matches(r'\b51\b')},
                 {'event': 'user closes the window'},
             ],
+            'absent': [{'call': 'ExecuteScript', 'script': has('late delivery')}],
             'exit': 0,
         },
         # The same context with the https form of the shell's schemes: the filters, the start
