@@ -364,7 +364,7 @@ void WebView2Host::register_handlers() {
       [liveness = liveness_](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
         // Before anyone hears of it: evaluations still waiting for the old document are dropped.
         liveness->documents.fetch_add(1);
-        return report_page_load(*liveness, platform::PageLoadStage::started);
+        return report_page_load(*liveness, platform::PageLoadStage::committed);
       },
       kWhat);
   add_event_handler(
@@ -442,16 +442,18 @@ void WebView2Host::set_navigation_handler(platform::NavigationHandler handler) {
 }
 
 void WebView2Host::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
-  if (!navigation_handler_) {
-    return;
-  }
   LPWSTR uri = nullptr;
   if (FAILED(args->get_Uri(&uri))) {
     CoTaskMemFree(uri);
     return;
   }
-  if (!navigation_handler_(take_text(uri))) {
+  const std::string address = take_text(uri);
+  if (navigation_handler_ && !navigation_handler_(address)) {
     args->put_Cancel(TRUE);
+    return;
+  }
+  if (page_load_handler_) {
+    page_load_handler_(platform::PageLoadStage::started, address);
   }
 }
 

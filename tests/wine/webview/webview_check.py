@@ -223,7 +223,8 @@ def scenarios(hosted):
         # A test context (tests/e2e/bridge_host.cpp) that grants the event family to its page
         # and answers "large_result": a result over 8,192 bytes travels through the channel
         # fetch, and an emitted event reaches the page's listener, but not once the page has
-        # left for another document: the listener's delivery is not evaluated in the new one.
+        # left for another document: the listener's delivery is not evaluated in the new one,
+        # and the old document's unfetched channel data is gone.
         'granted': {
             'program': 'test_host',
             'page': TEST_PAGE,
@@ -236,9 +237,13 @@ def scenarios(hosted):
                         payload={'event': 'greeting', 'target': {'kind': 'Any'}, 'handler': 7}),
                 message('plugin:event|emit', callback=41, error=42,
                         payload={'event': 'greeting', 'payload': 'hi'}),
+                message('large_result', callback=61, error=62, payload={'size': 9000},
+                        capture=r"'Kestrav-Channel-Id': '([0-9]+)'"),
                 {'do': 'new_document', 'uri': TEST_PAGE + 'next.html'},
                 message('plugin:event|emit', callback=51, error=52,
                         payload={'event': 'greeting', 'payload': 'late delivery'}),
+                ipc('plugin%3A__KESTRAV_CHANNEL__%7Cfetch', body='null', callback='71', error='72',
+                    headers=[['Kestrav-Channel-Id', '{capture}']]),
                 CLOSE,
             ],
             'expect': [
@@ -253,6 +258,7 @@ def scenarios(hosted):
                 {'call': 'ExecuteScript', 'script': has('greeting')},
                 {'event': 'ContentLoading', 'uri': TEST_PAGE + 'next.html'},
                 {'call': 'ExecuteScript', 'script': matches(r'\b51\b')},
+                answer(200, IPC_HEADERS('error'), '"data not found"'),
                 {'event': 'user closes the window'},
             ],
             'absent': [{'call': 'ExecuteScript', 'script': has('late delivery')}],
