@@ -11,7 +11,11 @@ if(KESTRAV_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "KESTRAV_FUZZ needs clang (libFuzzer)")
   endif()
-  # Every object is instrumented for coverage; only the fuzz executables link the driver.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # A long campaign may trade ASan for speed and replay its corpus under ASan afterwards.
+  set(KESTRAV_FUZZ_SANITIZERS "address,undefined" CACHE STRING "Sanitizers of the fuzz targets")
+  # Every object is instrumented for coverage; only the fuzz executables link the driver. Any
+  # sanitizer report ends the run, so that it counts as a crash.
+  add_compile_options(-fsanitize=fuzzer-no-link,${KESTRAV_FUZZ_SANITIZERS} -fno-omit-frame-pointer
+    -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${KESTRAV_FUZZ_SANITIZERS})
 endif()
