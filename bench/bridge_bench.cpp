@@ -3,8 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "bridge/eval_scripts.h"
+#include "bridge/input_limits.h"
 #include "bridge/response_channel.h"
 #include "bridge/transport.h"
 
@@ -33,6 +36,7 @@ struct Fixture {
       .origin_rules = {},
       .find_webview = [this](std::string_view) { return webview; },
       .app_commands = {},
+      .parse_in_background = {},
   }};
 };
 
@@ -84,6 +88,43 @@ void BM_RefusedMessageForm(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RefusedMessageForm);
+
+// What the main thread spends on the worst-shaped host message under the size bound (a flat
+// list of empty arrays): parsing it there (0), or handing it to the background (1), which the
+// shell does.
+void BM_WorstMessageOnTheMainThread(benchmark::State& state) {
+  const bool background = state.range(0) == 1;
+  Fixture fixture;
+  std::vector<std::function<void()>> handed_over;
+  Transport transport{TransportConfig{
+      .invoke_key = std::string(kKey),
+      .access_table = {},
+      .origin_rules = {},
+      .find_webview = [&](std::string_view) { return fixture.webview; },
+      .app_commands = {},
+      .parse_in_background =
+          background ? BackgroundWork([&](std::function<void()> work, std::function<void()>) {
+            handed_over.push_back(std::move(work));
+          })
+                     : nullptr,
+  }};
+  const std::string head = R"({"cmd":"plugin:window|title","callback":1,"error":2,"payload":[)";
+  const std::string tail = R"([]],"options":null,"__KESTRAV_INVOKE_KEY__":"0123456789abcdefghij"})";
+  std::string message = head;
+  while (message.size() + 3 + tail.size() <= kMaxJsonText) {
+    message += "[],";
+  }
+  message += tail;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string copy = message;
+    handed_over.clear();
+    state.ResumeTiming();
+    transport.handle_host_message(std::move(copy), "main", "https://app.quorvel.tech/");
+    benchmark::DoNotOptimize(fixture.webview->last);
+  }
+}
+BENCHMARK(BM_WorstMessageOnTheMainThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A large result parked by a channel and fetched over the request form, as the page does.
 void BM_ChannelFetch(benchmark::State& state) {

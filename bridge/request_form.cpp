@@ -126,19 +126,23 @@ Result<RequestHead> read_request_head(http::Request& request, UrlCache& origins)
   };
 }
 
-Result<InvokeBody> read_request_body(http::Request& request, BodyKind kind) {
+Result<std::string> take_request_body(http::Request& request, BodyKind kind) {
   const std::size_t limit = kind == BodyKind::bytes ? kMaxBytesBody : kMaxJsonText;
   std::optional<std::string> body = http::take_body(request, limit);
   if (!body) {
     return Failure{body_too_large_text(limit)};
   }
+  return std::move(*body);
+}
+
+Result<InvokeBody> parse_request_body(std::string body, BodyKind kind) {
   if (kind == BodyKind::bytes) {
-    return InvokeBody{Bytes{std::move(*body)}};
+    return InvokeBody{Bytes{std::move(body)}};
   }
-  if (body->empty()) {
+  if (body.empty()) {
     return InvokeBody{nlohmann::json::object()};
   }
-  auto parsed = parse_json_text(*body);
+  auto parsed = parse_json_text(body);
   if (!parsed) {
     return Failure{parsed.error()};
   }
@@ -150,7 +154,11 @@ Result<InvokeRequest> read_request_form(http::Request&& request, UrlCache& origi
   if (!head) {
     return Failure{head.error()};
   }
-  auto body = read_request_body(request, (*head).body_kind);
+  auto taken = take_request_body(request, (*head).body_kind);
+  if (!taken) {
+    return Failure{taken.error()};
+  }
+  auto body = parse_request_body(std::move(*taken), (*head).body_kind);
   if (!body) {
     return Failure{body.error()};
   }

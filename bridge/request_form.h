@@ -24,12 +24,15 @@ struct RequestHead {
 // 500 answer. The headers are taken, the body is left in `request`.
 Result<RequestHead> read_request_head(http::Request& request, UrlCache& origins);
 
-// Reads the body as its content type says. Bodies larger than their kind's bound
-// (bridge/input_limits.h) and nesting deeper than kMaxJsonDepth are refused before any of it is
-// parsed.
-Result<InvokeBody> read_request_body(http::Request& request, BodyKind kind);
+// The body's bytes, taken from `request`; a body larger than its kind's bound
+// (bridge/input_limits.h) is refused without being read to its end.
+Result<std::string> take_request_body(http::Request& request, BodyKind kind);
 
-// Both steps.
+// The body as its content type says; nesting deeper than kMaxJsonDepth is refused before any of
+// it is parsed. Any thread.
+Result<InvokeBody> parse_request_body(std::string body, BodyKind kind);
+
+// All three steps.
 Result<InvokeRequest> read_request_form(http::Request&& request, UrlCache& origins);
 
 // The command key of an IPC address: its path without the leading "/", percent-decoded.

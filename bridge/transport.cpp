@@ -1,6 +1,10 @@
 #include "bridge/transport.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <type_traits>
 
 #include "bridge/channel_family.h"
 #include "bridge/eval_scripts.h"
@@ -36,6 +40,37 @@ CommandKey split_command_key(std::string_view key) {
 void report_invoke_key_mismatch() {
   std::fputs("IPC request dropped: its invoke key does not match this run's key\n", stderr);
 }
+
+// Hands what `parse` makes to `finish`: at once for a short text, after a trip through the
+// background for a long one.
+template <class Parse, class Finish>
+void parse_then(const BackgroundWork& background, std::size_t text_size, Parse parse,
+                Finish finish) {
+  if (!background || text_size < kParseInBackgroundFrom) {
+    finish(parse());
+    return;
+  }
+  auto value = std::make_shared<std::optional<std::invoke_result_t<Parse&>>>();
+  background([value, parse = std::move(parse)]() mutable { value->emplace(parse()); },
+             [value, finish = std::move(finish)]() mutable { finish(std::move(**value)); });
+}
+
+// A host message as read: the message, or the failure and the page's handler for failures.
+struct ReadMessage {
+  Result<InvokeMessage> message;
+  std::optional<std::uint32_t> error_id;
+};
+
+ReadMessage read_host_message(std::string_view text) {
+  ReadMessage read{text.size() > kMaxJsonText
+                       ? Result<InvokeMessage>(Failure{message_too_large_text()})
+                       : parse_invoke_message(text),
+                   std::nullopt};
+  if (!read.message) {
+    read.error_id = find_error_id(text);
+  }
+  return read;
+}
 }  // namespace
 
 Transport::Transport(TransportConfig config)
@@ -44,6 +79,7 @@ Transport::Transport(TransportConfig config)
       origins_(std::move(config.origin_rules)),
       find_webview_(std::move(config.find_webview)),
       app_commands_(std::move(config.app_commands)),
+      parse_in_background_(std::move(config.parse_in_background)),
       data_queue_(std::make_shared<ChannelDataQueue>()) {
   register_family(channel_family(data_queue_));
 }
@@ -93,38 +129,64 @@ void Transport::handle_ipc_request(http::Request request, std::string_view webvi
     report_invoke_key_mismatch();
     return;
   }
-  auto body = read_request_body(request, (*head).body_kind);
+  auto body = take_request_body(request, (*head).body_kind);
   if (!body) {
     answer(text_answer(500, body.error()));
     return;
   }
-  (*head).request.body = std::move(*body);
-  dispatch(std::move((*head).request), std::move(webview),
-           request_form_responder(std::move(answer)));
+  const BodyKind kind = (*head).body_kind;
+  // Raw bytes are not parsed, whatever their size.
+  const std::size_t text_size = kind == BodyKind::json ? (*body).size() : 0;
+  parse_then(
+      parse_in_background_, text_size,
+      [body = std::move(*body), kind]() mutable {
+        return parse_request_body(std::move(body), kind);
+      },
+      [this, head = std::move(*head), webview = std::move(webview),
+       answer = std::move(answer)](Result<InvokeBody> parsed) mutable {
+        if (!parsed) {
+          answer(text_answer(500, parsed.error()));
+          return;
+        }
+        head.request.body = std::move(*parsed);
+        dispatch(std::move(head.request), std::move(webview),
+                 request_form_responder(std::move(answer)));
+      });
 }
 
-void Transport::handle_host_message(std::string_view message, std::string_view webview_label,
+void Transport::handle_host_message(std::string message, std::string_view webview_label,
                                     std::string_view sender_address) {
   auto webview = find_webview_(webview_label);
   if (!webview) {
     return;
   }
   webview = webview->bind_to_current_document();
-  auto parsed = message.size() > kMaxJsonText
-                    ? Result<InvokeMessage>(Failure{message_too_large_text()})
-                    : parse_invoke_message(message);
+  auto page_url = sender_addresses_.parse(sender_address);
+  const std::size_t text_size = message.size();
+  parse_then(
+      parse_in_background_, text_size,
+      [message = std::move(message)] { return read_host_message(message); },
+      [this, webview = std::move(webview),
+       page_url = std::move(page_url)](ReadMessage read) mutable {
+        finish_host_message(std::move(read.message), read.error_id, std::move(page_url),
+                            std::move(webview));
+      });
+}
+
+void Transport::finish_host_message(Result<InvokeMessage> parsed,
+                                    std::optional<std::uint32_t> error_id, Result<Url> page_url,
+                                    std::shared_ptr<WebViewRef> webview) {
   if (!parsed) {
     const std::string& error = parsed.error();
     webview->evaluate_script(console_error(error));
     // The page's promise settles whenever the message shows which handler hears failures.
-    if (auto error_id = find_error_id(message)) {
+    if (error_id) {
       webview->evaluate_script(callback_call(
           *error_id,
           nlohmann::json(error).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
     }
     return;
   }
-  auto page_url = sender_addresses_.parse(sender_address);
   if (!page_url) {
     return;
   }

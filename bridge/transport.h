@@ -5,13 +5,18 @@
 // The shell wires it up per web view:
 //   - every request to the IPC scheme: handle_ipc_request(request, webview label, respond);
 //   - every host message: handle_host_message(text, webview label, sender document address).
-// Both are called on the thread that owns the web views. Results may arrive later from any
-// thread: through `respond` for the request form, through WebViewRef::evaluate_script for the
-// message form.
+// Both are called on the thread that owns the web views (the main thread). A large JSON text is
+// parsed in the background, when the shell offers it, and its request is handled on the main
+// thread once parsed: a smaller request sent after it may be handled first. Results may arrive
+// later from any thread: through `respond` for the request form, through
+// WebViewRef::evaluate_script for the message form.
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +24,7 @@
 #include "bridge/access_check.h"
 #include "bridge/channel_data_queue.h"
 #include "bridge/command_family.h"
+#include "bridge/message_form.h"
 #include "bridge/request_origin.h"
 #include "bridge/responder.h"
 #include "bridge/url_cache.h"
@@ -29,6 +35,11 @@ namespace kestrav::bridge {
 // Finds a live web view by label; nullptr when there is none.
 using WebViewLookup = std::function<std::shared_ptr<WebViewRef>(std::string_view label)>;
 
+// Runs `work` on another thread, then, if it returned, `finish` on the main thread. Works are
+// carried out one at a time, in the order they were handed over.
+using BackgroundWork =
+    std::function<void(std::function<void()> work, std::function<void()> finish)>;
+
 struct TransportConfig {
   std::string invoke_key;
   AccessTable access_table;
@@ -37,7 +48,13 @@ struct TransportConfig {
   // Runs commands whose key lacks the "plugin:" prefix; the invocation's command is the whole
   // key. Without one such commands are not found.
   CommandHandler app_commands;
+  // Where JSON texts of kParseInBackgroundFrom bytes or more are parsed, so that a page sending
+  // one does not stall the window. Without it every text is parsed on the main thread.
+  BackgroundWork parse_in_background;
 };
+
+// The worst-shaped JSON text of this size takes about 10 ms to parse.
+inline constexpr std::size_t kParseInBackgroundFrom = std::size_t{64} * 1024;
 
 class Transport {
  public:
@@ -49,7 +66,7 @@ class Transport {
 
   void handle_ipc_request(http::Request request, std::string_view webview_label,
                           http::Respond respond);
-  void handle_host_message(std::string_view message, std::string_view webview_label,
+  void handle_host_message(std::string message, std::string_view webview_label,
                            std::string_view sender_address);
 
   // The shared road of both forms. The responder is called at most once, or released uncalled
@@ -62,11 +79,16 @@ class Transport {
   bool navigation_allowed(std::string_view url) const;
 
  private:
+  // The message form once the text is read, on the main thread.
+  void finish_host_message(Result<InvokeMessage> parsed, std::optional<std::uint32_t> error_id,
+                           Result<Url> page_url, std::shared_ptr<WebViewRef> webview);
+
   std::string invoke_key_;
   Authoriser authoriser_;
   OriginClassifier origins_;
   WebViewLookup find_webview_;
   CommandHandler app_commands_;
+  BackgroundWork parse_in_background_;
   std::shared_ptr<ChannelDataQueue> data_queue_;
   UrlCache origin_headers_;
   UrlCache sender_addresses_;

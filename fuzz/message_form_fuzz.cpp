@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       .origin_rules = {},
       .find_webview = [](std::string_view) { return webview; },
       .app_commands = answer_from_payload,
+      .parse_in_background = {},
   });
   std::string_view text(reinterpret_cast<const char*>(bytes), size);
   // A first line, when there is one, is the sender's address.
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     text.remove_prefix(newline + 1);
   }
   webview->scripts.clear();
-  transport.handle_host_message(text, "main", sender);
+  transport.handle_host_message(std::string(text), "main", sender);
   const std::vector<std::string>& scripts = webview->scripts;
   if (scripts.size() > 2 ||
       (scripts.size() == 2 &&

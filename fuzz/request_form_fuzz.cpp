@@ -36,6 +36,7 @@ bridge::Transport& transport() {
           [](bridge::Invocation call) {
             call.responder.respond(bridge::InvokeResult::json("null"));
           },
+      .parse_in_background = {},
   });
   return instance;
 }

@@ -78,10 +78,10 @@ Application::Application(std::unique_ptr<platform::Backend> backend, AppBuilder 
     : backend_(std::move(backend)),
       builder_(std::move(builder)),
       context_(std::move(context)),
-      // A handler that fails on a worker fails the loop, as one on the main thread would.
-      command_workers_(kCommandWorkers, [this](std::exception_ptr failure) {
-        backend_->loop().post([failure] { std::rethrow_exception(failure); });
-      }) {
+      // A task that fails on a worker fails the loop, as one on the main thread would.
+      text_parser_(1, [this](std::exception_ptr failure) { fail_loop(failure); }),
+      command_workers_(kCommandWorkers,
+                       [this](std::exception_ptr failure) { fail_loop(failure); }) {
   const platform::PlatformTraits& traits = backend_->traits();
   transport_ = std::make_unique<bridge::Transport>(bridge::TransportConfig{
       .invoke_key = builder_.invoke_key(),
@@ -97,6 +97,14 @@ Application::Application(std::unique_ptr<platform::Backend> backend, AppBuilder 
       .app_commands = builder_.command_handler()
                           ? on_workers(builder_.command_handler(), command_workers_)
                           : nullptr,
+      .parse_in_background =
+          [this](std::function<void()> work, std::function<void()> finish) {
+            text_parser_.submit(
+                [this, work = std::move(work), finish = std::move(finish)]() mutable {
+                  work();
+                  backend_->loop().post(std::move(finish));
+                });
+          },
   });
   for (bridge::CommandFamily& family : bridge::core_families(context_.permissions.manifests)) {
     transport_->register_family(on_workers(std::move(family), command_workers_));
@@ -118,6 +126,10 @@ Application::Application(std::unique_ptr<platform::Backend> backend, AppBuilder 
 }
 
 Application::~Application() = default;
+
+void Application::fail_loop(std::exception_ptr failure) {
+  backend_->loop().post([failure] { std::rethrow_exception(failure); });
+}
 
 int Application::run() {
   int code = backend_->loop().run([this] {
@@ -246,7 +258,7 @@ void Application::register_bridge(platform::WebView& web_view, const WindowConfi
       [this](const std::string& url) { return transport_->navigation_allowed(url); });
   web_view.set_host_message_handler(
       [this, label = config.label](std::string message, std::string sender) {
-        transport_->handle_host_message(message, label, sender);
+        transport_->handle_host_message(std::move(message), label, sender);
       });
   // A new document has none of the old one's listeners, and its data was meant for another page.
   web_view.set_page_load_handler(

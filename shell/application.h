@@ -3,6 +3,7 @@
 // web views made from it.
 
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -61,6 +62,8 @@ class Application {
   bool on_close_requested(ManagedWindow& window);
   // The page listeners and held channel data of a web view whose page is gone.
   void forget_page_state(const std::string& webview_label);
+  // Any thread: rethrows `failure` on the main thread, where it ends the loop.
+  void fail_loop(std::exception_ptr failure);
   // Any thread: the event channel looks web views up from the command workers.
   std::shared_ptr<bridge::WebViewRef> find_web_view(std::string_view label) const;
 
@@ -76,6 +79,8 @@ class Application {
   // The live web views' handles, changed on the main thread and read from any.
   mutable std::mutex web_views_mutex_;
   std::vector<std::shared_ptr<bridge::WebViewRef>> web_views_;
+  // Large JSON texts from pages, one at a time in arrival order; its tasks reach the loop.
+  ThreadPool text_parser_;
   // Last, so that it is joined first: its tasks reach web views and the loop.
   ThreadPool command_workers_;
 };

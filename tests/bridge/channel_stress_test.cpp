@@ -74,6 +74,7 @@ TEST(ChannelStress, ConcurrentSendsAndFetchesLoseNothing) {
       .origin_rules = {},
       .find_webview = [&](std::string_view) { return webview; },
       .app_commands = {},
+      .parse_in_background = {},
   });
 
   std::mutex results_mutex;

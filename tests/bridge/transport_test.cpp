@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <regex>
+#include <utility>
+#include <vector>
 
 #include "bridge/core_families.h"
 #include "bridge/eval_scripts.h"
@@ -85,6 +87,7 @@ class TransportTest : public ::testing::Test {
           return label == "main" ? webview : nullptr;
         },
         .app_commands = std::move(app_commands),
+        .parse_in_background = {},
     });
     transport->register_family(CommandFamily{
         .name = "window",
@@ -112,7 +115,7 @@ class TransportTest : public ::testing::Test {
                                         std::string_view sender = "https://app.quorvel.tech/",
                                         std::string_view label = "main") {
     std::size_t before = webview->scripts().size();
-    transport->handle_host_message(text, label, sender);
+    transport->handle_host_message(std::string(text), label, sender);
     auto scripts = webview->scripts();
     return {scripts.begin() + static_cast<std::ptrdiff_t>(before), scripts.end()};
   }
@@ -388,6 +391,56 @@ TEST_F(TransportTest, LargeMessageFormResultsTravelThroughTheChannel) {
   // Without the channel the result is evaluated directly, large objects in the literal form.
   EXPECT_EQ(post_message(message("big", "{}", R"({"customProtocolIpcBlocked":true})")),
             std::vector<std::string>{callback_call(1, "JSON.parse('" + big + "')")});
+}
+
+TEST_F(TransportTest, LargeTextsAreParsedInTheBackgroundAndHandledAfterwards) {
+  std::vector<std::pair<std::function<void()>, std::function<void()>>> handed_over;
+  transport.emplace(TransportConfig{
+      .invoke_key = std::string(kKey),
+      .access_table = {},
+      .origin_rules = {},
+      .find_webview = [this](std::string_view) -> std::shared_ptr<WebViewRef> { return webview; },
+      .app_commands = AppCommands{{{"number", [] { return InvokeResult::json("5"); }}}},
+      .parse_in_background =
+          [&](std::function<void()> work, std::function<void()> finish) {
+            handed_over.emplace_back(std::move(work), std::move(finish));
+          },
+  });
+  auto run_handed_over = [&] {
+    for (auto& [work, finish] : std::exchange(handed_over, {})) {
+      work();
+      finish();
+    }
+  };
+  const std::string run = "window.__KESTRAV_INTERNALS__.runCallback(";
+  const std::string long_text = "\"" + std::string(kParseInBackgroundFrom, 'x') + "\"";
+  const std::string deep =
+      std::string(kParseInBackgroundFrom / 2, '[') + std::string(kParseInBackgroundFrom / 2, ']');
+
+  EXPECT_EQ(post_message(message("number")), std::vector<std::string>{run + "1, 5)"});
+  EXPECT_TRUE(handed_over.empty());
+  EXPECT_TRUE(post_message(message("number", long_text)).empty());
+  EXPECT_TRUE(post_message(message("number", deep)).empty());
+  ASSERT_EQ(handed_over.size(), 2u);
+  run_handed_over();
+  EXPECT_EQ(webview->scripts(),
+            (std::vector<std::string>{
+                run + "1, 5)", run + "1, 5)",
+                "console.error(\"nesting deeper than 128 levels at line 1, column 177\")",
+                run + "2, \"nesting deeper than 128 levels at line 1, column 177\")"}));
+
+  // Raw bytes are never parsed; a long JSON body is, and its answer waits for it.
+  EXPECT_EQ(send(post("number", {{"Content-Type", "application/octet-stream"}}, long_text))->body,
+            "5");
+  EXPECT_TRUE(handed_over.empty());
+  std::optional<http::Response> answer;
+  transport->handle_ipc_request(post("number", {}, deep), "main",
+                                [&](http::Response response) { answer = std::move(response); });
+  EXPECT_FALSE(answer);
+  run_handed_over();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 500);
+  EXPECT_EQ(answer->body, "nesting deeper than 128 levels at line 1, column 129");
 }
 
 }  // namespace

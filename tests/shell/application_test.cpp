@@ -234,6 +234,24 @@ TEST_F(ApplicationTest, HostMessagesReachTheTransportWithTheSendersAddress) {
               HasSubstr("runCallback(2, \"Command plugin:window|title not allowed by ACL\")"));
 }
 
+TEST_F(ApplicationTest, LargeHostMessagesAreAnsweredInTheOrderSent) {
+  start().create_configured_windows();
+  testing::FakeWebView* view = backend->web_view("main");
+  view->url = "https://app.quorvel.tech/page";
+  const std::string payload = "\"" + std::string(bridge::kParseInBackgroundFrom, 'x') + "\"";
+  for (int error = 1; error <= 3; ++error) {
+    view->post_host_message(R"({"cmd":"plugin:window|title","callback":9,"error":)" +
+                            std::to_string(error) + R"(,"payload":)" + payload +
+                            R"(,"options":{},"__KESTRAV_INVOKE_KEY__":")" + invoke_key + R"("})");
+  }
+  ASSERT_TRUE(view->wait_for_scripts(3));
+  const auto scripts = view->evaluated_scripts();
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_THAT(scripts[i], HasSubstr("runCallback(" + std::to_string(i + 1) +
+                                      ", \"Command plugin:window|title not allowed by ACL\")"));
+  }
+}
+
 TEST_F(ApplicationTest, AssetSchemeServesTheEmbeddedPage) {
   edit_context = [](Context& context) { context.assets = assets::compiled_assets(); };
   start().create_configured_windows();
