@@ -42,6 +42,13 @@ window.fetch = (url, init) => {{
   }}
   return realFetch(url, init);
 }};
+// A message-form request made by hand, as the bridge makes one when the request form works.
+const sendMessageForm = (cmd, payload) => new Promise((resolve, reject) => {{
+  window.ipc.postMessage(JSON.stringify({{
+    cmd, callback: internals.transformCallback(resolve, true),
+    error: internals.transformCallback(reject, true), payload,
+    options: {{headers: {{}}, customProtocolIpcBlocked: false}}, __KESTRAV_INVOKE_KEY__: invokeKey}}));
+}});
 const warnings = [];
 const realWarn = console.warn;
 console.warn = (...args) => {{ warnings.push(String(args[0])); realWarn(...args); }};
@@ -90,6 +97,23 @@ GLOBALS_PAGE = """<!doctype html>
   r.fallbackTitle = await outcome(internals.invoke('plugin:window|title', {{}}));
   r.postedAfterBlocking = posted.length - r.requestForm.length;
   r.warnings = warnings;
+
+  // The slowest text to parse under the size bound, a flat list of empty arrays, then a short
+  // request: the short one is answered first when the long one is parsed off the main thread.
+  const settled = [];
+  const head = '{{"cmd":"plugin:window|title","callback":'
+      + internals.transformCallback(() => {{}}, true) + ',"error":';
+  const tail = ',"options":null,"__KESTRAV_INVOKE_KEY__":"' + invokeKey + '"}}';
+  const worst = '[' + '[],'.repeat(Math.floor((16 * 1024 * 1024 - 200) / 3)) + '[]]';
+  const longDone = new Promise((resolve) => {{
+    const error = internals.transformCallback((e) => {{ settled.push('long'); resolve(e); }}, true);
+    window.ipc.postMessage(head + error + ',"payload":' + worst + tail);
+  }});
+  const shortDone = outcome(sendMessageForm('hello', {{}})).then((o) => {{
+    settled.push('short');
+    return o;
+  }});
+  r.afterLong = [await longDone, await shortDone, settled];
   report(r);
 }})();
 </script>"""
@@ -132,6 +156,8 @@ def case_bridge(args, home):
               f"{r['postedAfterBlocking']} request-form sends after the first failure, expected 1")
         fallback = "IPC custom protocol failed, Kestrav will now use the postMessage interface instead"
         check(r["warnings"] == [fallback], f"console warnings {r['warnings']}")
+        check(r["afterLong"] == [refusal, {"error": not_found}, ["short", "long"]],
+              f"a 16 MiB message and a short one after it: {r['afterLong']}")
 
         close_window(args.close_tool, window)
         expect_clean_exit(program)
@@ -148,14 +174,6 @@ const unlisten = (event, eventId) => {{
   window.__KESTRAV_EVENT_PLUGIN_INTERNALS__.unregisterListener(event, eventId);
   return internals.invoke('plugin:event|unlisten', {{event, eventId}});
 }};
-
-// A message-form request made by hand, as the bridge makes one when the request form works.
-const sendMessageForm = (cmd, payload) => new Promise((resolve, reject) => {{
-  window.ipc.postMessage(JSON.stringify({{
-    cmd, callback: internals.transformCallback(resolve, true),
-    error: internals.transformCallback(reject, true), payload,
-    options: {{headers: {{}}, customProtocolIpcBlocked: false}}, __KESTRAV_INVOKE_KEY__: invokeKey}}));
-}});
 
 (async () => {{
   const r = {{}};
