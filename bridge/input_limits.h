@@ -10,10 +10,10 @@ namespace kestrav::bridge {
 // byte per byte, and are never parsed, so they may be large.
 inline constexpr std::size_t kMaxBytesBody = std::size_t{64} * 1024 * 1024;
 
-// JSON request bodies and host messages, which are parsed on the main thread. The worst text of
-// this size measured here (a flat list of empty arrays) took 2.6 s and 290 MB on a busy 2-core
-// machine; at 64 MiB it took 10 s and 1.15 GB. A file's bytes sent as a JSON array of numbers
-// (the message form's encoding) still reach 4 MiB.
+// JSON request bodies and host messages, which are parsed whole, the large ones one at a time on
+// a background thread. The worst text of this size measured here (a flat list of empty arrays)
+// took 2.6 s and 290 MB on a busy 2-core machine; at 64 MiB it took 10 s and 1.15 GB. A file's
+// bytes sent as a JSON array of numbers (the message form's encoding) still reach 4 MiB.
 inline constexpr std::size_t kMaxJsonText = std::size_t{16} * 1024 * 1024;
 
 inline std::string body_too_large_text(std::size_t limit) {
