@@ -1,5 +1,5 @@
 #pragma once
-// The page of the stand-in: it has no engine, it plays the scenario named by
+// The scripted page of the stand-in: it plays the scenario named by
 // KESTRAV_STANDIN_SCENARIO, one step after the other, once the first navigation has completed.
 //
 // The scenario is a JSON array of steps, each an object with "do" and its fields:

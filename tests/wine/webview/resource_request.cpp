@@ -165,9 +165,13 @@ HRESULT Response::get_StatusCode(int* status) {
   return S_OK;
 }
 
-nlohmann::json Response::describe() const {
-  // The header block is "Name: value" lines separated by CR LF.
-  nlohmann::json headers = nlohmann::json::array();
+std::string Response::reason() const {
+  return utf8(reason_.c_str());
+}
+
+// The header block is "Name: value" lines separated by CR LF.
+std::vector<std::pair<std::string, std::string>> Response::headers() const {
+  std::vector<std::pair<std::string, std::string>> headers;
   const std::string block = utf8(headers_.c_str());
   std::size_t start = 0;
   while (start < block.size()) {
@@ -177,17 +181,31 @@ nlohmann::json Response::describe() const {
     }
     const std::string line = block.substr(start, end - start);
     const std::size_t colon = line.find(": ");
-    headers.push_back(colon == std::string::npos
-                          ? nlohmann::json::array({line})
-                          : nlohmann::json::array({line.substr(0, colon), line.substr(colon + 2)}));
+    if (colon == std::string::npos) {
+      headers.emplace_back(line, "");
+    } else {
+      headers.emplace_back(line.substr(0, colon), line.substr(colon + 2));
+    }
     start = end + 2;
   }
-  const std::string body = read_all(content_.get());
+  return headers;
+}
+
+std::string Response::body() const {
+  return read_all(content_.get());
+}
+
+nlohmann::json Response::describe() const {
+  nlohmann::json headers = nlohmann::json::array();
+  for (const auto& [name, value] : this->headers()) {
+    headers.push_back({name, value});
+  }
+  const std::string content = body();
   return {{"status", status_},
-          {"reason", utf8(reason_.c_str())},
+          {"reason", reason()},
           {"headers", headers},
-          {"body", body},
-          {"body_size", body.size()}};
+          {"body", content},
+          {"body_size", content.size()}};
 }
 
 ResourceRequestedArgs::~ResourceRequestedArgs() {
@@ -245,7 +263,7 @@ HRESULT ResourceRequestedArgs::get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CON
   if (context == nullptr) {
     return E_POINTER;
   }
-  *context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH;
+  *context = context_;
   return S_OK;
 }
 
@@ -270,7 +288,8 @@ void ResourceRequestedArgs::end(RequestEnd how) {
   ended_ = true;
   if (on_end_) {
     auto on_end = std::move(on_end_);
-    on_end(how);
+    on_end(how,
+           how == RequestEnd::answered ? static_cast<const Response*>(response_.get()) : nullptr);
   }
 }
 

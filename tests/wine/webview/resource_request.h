@@ -45,6 +45,9 @@ class Request final : public ComObject<UnimplementedICoreWebView2WebResourceRequ
   HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override;
   HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override;
   HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) override;
+  std::uint64_t id() const { return id_; }
+  const std::wstring& method() const { return method_; }
+  const std::wstring& uri() const { return uri_; }
 
  private:
   std::uint64_t id_;
@@ -66,6 +69,10 @@ class Response final : public ComObject<UnimplementedICoreWebView2WebResourceRes
         headers_(std::move(headers)) {}
   HRESULT STDMETHODCALLTYPE get_StatusCode(int* status) override;
   nlohmann::json describe() const;
+  int status() const { return status_; }
+  std::string reason() const;
+  std::vector<std::pair<std::string, std::string>> headers() const;
+  std::string body() const;
 
  private:
   ComPtr<IStream> content_;
@@ -74,17 +81,24 @@ class Response final : public ComObject<UnimplementedICoreWebView2WebResourceRes
   std::wstring headers_;
 };
 
-// How an intercepted request ended, for the page that waits for it.
+// How an intercepted request ended, for the page that waits for it; with the host's response
+// when it answered.
 enum class RequestEnd { answered, not_answered };
+using RequestEndHandler = std::function<void(RequestEnd, const Response*)>;
 
 class ResourceRequestedArgs final
     : public ComObject<UnimplementedICoreWebView2WebResourceRequestedEventArgs,
                        IID_ICoreWebView2WebResourceRequestedEventArgs> {
  public:
   // `abandon`: the page lets go of the request as soon as the host defers it.
-  ResourceRequestedArgs(std::uint64_t id, ComPtr<Request> request, bool abandon,
-                        std::function<void(RequestEnd)> on_end)
-      : id_(id), request_(std::move(request)), abandon_(abandon), on_end_(std::move(on_end)) {}
+  ResourceRequestedArgs(std::uint64_t id, ComPtr<Request> request,
+                        COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, bool abandon,
+                        RequestEndHandler on_end)
+      : id_(id),
+        request_(std::move(request)),
+        context_(context),
+        abandon_(abandon),
+        on_end_(std::move(on_end)) {}
   ~ResourceRequestedArgs() override;
 
   HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override;
@@ -103,9 +117,10 @@ class ResourceRequestedArgs final
 
   std::uint64_t id_;
   ComPtr<Request> request_;
+  COREWEBVIEW2_WEB_RESOURCE_CONTEXT context_;
   bool abandon_;
   ComPtr<ICoreWebView2WebResourceResponse> response_;
-  std::function<void(RequestEnd)> on_end_;
+  RequestEndHandler on_end_;
   bool deferred_ = false;
   bool abandoned_ = false;
   bool ended_ = false;

@@ -2,8 +2,13 @@
 // where a fixed-version runtime lives, loads EBWebView\x64\EmbeddedBrowserWebView.dll below it
 // and calls this export to create the environment.
 
+#include <cstdlib>
+
+#include "tests/wine/webview/chromium/browser.h"
+#include "tests/wine/webview/chromium/page_engine.h"
 #include "tests/wine/webview/dispatcher.h"
 #include "tests/wine/webview/resource_request.h"
+#include "tests/wine/webview/scripted_engine.h"
 #include "tests/wine/webview/transcript.h"
 #include "tests/wine/webview/web_view.h"
 
@@ -124,9 +129,18 @@ nlohmann::json read_options(ICoreWebView2EnvironmentOptions* options) {
   return values;
 }
 
+// KESTRAV_STANDIN_ENGINE=chromium renders pages in a real browser; otherwise the page plays
+// the scenario.
+bool browser_engine() {
+  const wchar_t* engine = _wgetenv(L"KESTRAV_STANDIN_ENGINE");
+  return engine != nullptr && std::wstring(engine) == L"chromium";
+}
+
 class Environment final
     : public ComObject<UnimplementedICoreWebView2Environment, IID_ICoreWebView2Environment> {
  public:
+  explicit Environment(chromium::Browser* browser) : browser_(browser) {}
+
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
     if (handler == nullptr) {
@@ -135,11 +149,25 @@ class Environment final
     if (!IsWindow(parent)) {
       return E_INVALIDARG;
     }
-    auto controller = make_object<Controller>(parent);
     handler->AddRef();
-    post([controller,
-          held = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::adopt(
-              handler)] { held->Invoke(S_OK, controller.get()); });
+    auto held = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::adopt(handler);
+    if (browser_ == nullptr) {
+      auto controller = make_object<Controller>(
+          parent, [](WebView& view) { return std::make_unique<ScriptedEngine>(view); });
+      post([controller, held] { held->Invoke(S_OK, controller.get()); });
+      return S_OK;
+    }
+    browser_->open_page(
+        [browser = browser_, parent, held](const std::string& target, const std::string& session) {
+          if (!IsWindow(parent)) {
+            held->Invoke(E_ABORT, nullptr);
+            return;
+          }
+          auto controller = make_object<Controller>(parent, [&](WebView& view) {
+            return std::make_unique<chromium::PageEngine>(view, *browser, target, session);
+          });
+          held->Invoke(S_OK, controller.get());
+        });
     return S_OK;
   }
 
@@ -158,6 +186,9 @@ class Environment final
   HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) override {
     return copy_out(L"143.0.3650.58", version);
   }
+
+ private:
+  chromium::Browser* browser_;
 };
 
 }  // namespace
@@ -179,15 +210,36 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
           {"data_folder", utf8(data_folder)},
           {"apartment", apartment()},
           {"options", read_options(options)},
+          {"engine", browser_engine() ? "chromium" : "scripted"},
           {"process_age_ms", process_age_ms()}});
   if (handler == nullptr) {
     return E_POINTER;
   }
   start_dispatcher();
   handler->AddRef();
-  post([held = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::adopt(handler)] {
-    auto environment = make_object<Environment>();
-    held->Invoke(S_OK, environment.get());
-  });
+  auto held = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::adopt(handler);
+  if (!browser_engine()) {
+    post([held] {
+      auto environment = make_object<Environment>(nullptr);
+      held->Invoke(S_OK, environment.get());
+    });
+    return S_OK;
+  }
+  const nlohmann::json values = read_options(options);
+  chromium::BrowserOptions browser_options{values.value("AdditionalBrowserArguments", ""),
+                                           values.value("Language", ""),
+                                           data_folder != nullptr ? data_folder : L""};
+  // The runtime starts its browser process in the background and completes once it is up.
+  chromium::Browser::start(
+      std::move(browser_options), [held](chromium::Browser* browser, const std::string& error) {
+        if (browser == nullptr) {
+          record({{"event", "browser not started"}, {"error", error}});
+          held->Invoke(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), nullptr);
+          return;
+        }
+        record({{"event", "browser ready"}, {"process_age_ms", process_age_ms()}});
+        auto environment = make_object<Environment>(browser);
+        held->Invoke(S_OK, environment.get());
+      });
   return S_OK;
 }

@@ -1,7 +1,6 @@
 #include "tests/wine/webview/web_view.h"
 
 #include "tests/wine/webview/dispatcher.h"
-#include "tests/wine/webview/page.h"
 #include "tests/wine/webview/resource_request.h"
 #include "tests/wine/webview/transcript.h"
 
@@ -11,7 +10,8 @@ namespace {
 // A call on a web view whose controller has been closed.
 const HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
-// Records every value the host puts; reading them back is not asked for.
+// Records every value the host puts and hands it to the engine; reading them back is not asked
+// for.
 class Settings final
     : public ComObject<UnimplementedICoreWebView2Settings9, IID_ICoreWebView2Settings,
                        IID_ICoreWebView2Settings2, IID_ICoreWebView2Settings3,
@@ -19,6 +19,7 @@ class Settings final
                        IID_ICoreWebView2Settings6, IID_ICoreWebView2Settings7,
                        IID_ICoreWebView2Settings8, IID_ICoreWebView2Settings9> {
  public:
+  explicit Settings(ComPtr<WebView> view) : view_(std::move(view)) {}
   HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL value) override {
     return put("IsScriptEnabled", value);
   }
@@ -35,8 +36,7 @@ class Settings final
     return put("IsZoomControlEnabled", value);
   }
   HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR value) override {
-    record({{"call", "settings"}, {"name", "UserAgent"}, {"value", utf8(value)}});
-    return S_OK;
+    return put("UserAgent", utf8(value));
   }
   HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL value) override {
     return put("AreBrowserAcceleratorKeysEnabled", value);
@@ -52,10 +52,13 @@ class Settings final
   }
 
  private:
-  static HRESULT put(const char* name, BOOL value) {
-    record({{"call", "settings"}, {"name", name}, {"value", value != FALSE}});
+  HRESULT put(const char* name, BOOL value) { return put(name, nlohmann::json(value != FALSE)); }
+  HRESULT put(const char* name, nlohmann::json value) {
+    record({{"call", "settings"}, {"name", name}, {"value", value}});
+    view_->engine().apply_setting(name, value);
     return S_OK;
   }
+  ComPtr<WebView> view_;
 };
 
 class NavigationStartingArgs final
@@ -105,13 +108,17 @@ class NavigationCompletedArgs final
     : public ComObject<UnimplementedICoreWebView2NavigationCompletedEventArgs,
                        IID_ICoreWebView2NavigationCompletedEventArgs> {
  public:
+  explicit NavigationCompletedArgs(bool success) : success_(success) {}
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
     if (success == nullptr) {
       return E_POINTER;
     }
-    *success = TRUE;
+    *success = success_ ? TRUE : FALSE;
     return S_OK;
   }
+
+ private:
+  bool success_;
 };
 
 class NewWindowArgs final : public ComObject<UnimplementedICoreWebView2NewWindowRequestedEventArgs,
@@ -153,22 +160,29 @@ class NewWindowArgs final : public ComObject<UnimplementedICoreWebView2NewWindow
 class MessageArgs final : public ComObject<UnimplementedICoreWebView2WebMessageReceivedEventArgs,
                                            IID_ICoreWebView2WebMessageReceivedEventArgs> {
  public:
-  MessageArgs(std::wstring source, std::wstring text)
-      : source_(std::move(source)), text_(std::move(text)) {}
+  MessageArgs(std::wstring source, std::string json)
+      : source_(std::move(source)), json_(std::move(json)) {}
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
     return copy_out(source_, source);
   }
-  // The page posted a string: its JSON form is the quoted text.
   HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) override {
-    return copy_out(utf16(nlohmann::json(utf8(text_.c_str())).dump()), json);
+    return copy_out(utf16(json_), json);
   }
+  // Only a message that is a string has a string form.
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) override {
-    return copy_out(text_, text);
+    const nlohmann::json value = nlohmann::json::parse(json_, nullptr, false);
+    if (!value.is_string()) {
+      if (text != nullptr) {
+        *text = nullptr;
+      }
+      return E_INVALIDARG;
+    }
+    return copy_out(utf16(value.get<std::string>()), text);
   }
 
  private:
   std::wstring source_;
-  std::wstring text_;
+  std::string json_;
 };
 
 // What the engine's own drop handling would be; it takes nothing.
@@ -218,10 +232,8 @@ std::string class_of(HWND window) {
 
 }  // namespace
 
-WebView::WebView(HWND parent)
-    : parent_(parent),
-      top_window_(GetAncestor(parent, GA_ROOT)),
-      page_(std::make_unique<Page>(*this)) {}
+WebView::WebView(HWND parent, const EngineFactory& make_engine)
+    : parent_(parent), top_window_(GetAncestor(parent, GA_ROOT)), engine_(make_engine(*this)) {}
 
 WebView::~WebView() = default;
 
@@ -229,7 +241,8 @@ HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
   if (closed_) {
     return kClosed;
   }
-  return hand_out(make_object<Settings>(), settings);
+  AddRef();
+  return hand_out(make_object<Settings>(ComPtr<WebView>::adopt(this)), settings);
 }
 
 HRESULT WebView::get_Source(LPWSTR* uri) {
@@ -247,7 +260,7 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
     return E_INVALIDARG;
   }
   record({{"call", "Navigate"}, {"uri", utf8(uri)}, {"process_age_ms", process_age_ms()}});
-  load(uri, [this] { page_->start(); });
+  engine_->navigate(uri);
   return S_OK;
 }
 
@@ -255,30 +268,50 @@ void WebView::load(std::wstring target, std::function<void()> done) {
   // Documented order: NavigationStarting, then (if not cancelled) ContentLoading once the new
   // document is committed, then NavigationCompleted, each from the message loop.
   later([this, target, done = std::move(done)] {
-    make_content_window();
-    auto args = make_object<NavigationStartingArgs>(target);
-    for (const auto& handler : navigation_starting_) {
-      handler->Invoke(this, args.get());
-    }
-    record({{"event", "NavigationStarting"},
-            {"uri", utf8(target.c_str())},
-            {"cancelled", args->cancelled()}});
-    if (args->cancelled()) {
+    if (!navigation_starting(target)) {
       return;
     }
-    source_ = target;
-    later([this, done] {
-      auto loading = make_object<ContentLoadingArgs>();
-      for (const auto& handler : content_loading_) {
-        handler->Invoke(this, loading.get());
-      }
-      record({{"event", "ContentLoading"}, {"uri", utf8(source_.c_str())}});
+    later([this, target, done] {
+      content_loading(target);
       later([this, done] {
-        navigation_finished();
+        navigation_completed(true);
         done();
       });
     });
   });
+}
+
+bool WebView::navigation_starting(const std::wstring& uri) {
+  make_content_window();
+  auto args = make_object<NavigationStartingArgs>(uri);
+  for (const auto& handler : navigation_starting_) {
+    handler->Invoke(this, args.get());
+  }
+  record({{"event", "NavigationStarting"},
+          {"uri", utf8(uri.c_str())},
+          {"cancelled", args->cancelled()},
+          {"process_age_ms", process_age_ms()}});
+  return !args->cancelled();
+}
+
+void WebView::content_loading(const std::wstring& uri) {
+  source_ = uri;
+  auto loading = make_object<ContentLoadingArgs>();
+  for (const auto& handler : content_loading_) {
+    handler->Invoke(this, loading.get());
+  }
+  record({{"event", "ContentLoading"}, {"uri", utf8(source_.c_str())}});
+}
+
+void WebView::navigation_completed(bool success) {
+  auto args = make_object<NavigationCompletedArgs>(success);
+  for (const auto& handler : navigation_completed_) {
+    handler->Invoke(this, args.get());
+  }
+  record({{"event", "NavigationCompleted"},
+          {"uri", utf8(source_.c_str())},
+          {"success", success},
+          {"process_age_ms", process_age_ms()}});
 }
 
 void WebView::later(std::function<void()> task) {
@@ -322,14 +355,6 @@ void WebView::record_drop_targets() {
   record({{"event", "drop targets"}, {"windows", windows}});
 }
 
-void WebView::navigation_finished() {
-  auto args = make_object<NavigationCompletedArgs>();
-  for (const auto& handler : navigation_completed_) {
-    handler->Invoke(this, args.get());
-  }
-  record({{"event", "NavigationCompleted"}, {"uri", utf8(source_.c_str())}});
-}
-
 HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
     LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
   if (closed_) {
@@ -340,13 +365,16 @@ HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
   }
   scripts_.push_back(utf8(script));
   record({{"call", "AddScriptToExecuteOnDocumentCreated"}, {"script", scripts_.back()}});
+  ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> held;
   if (handler != nullptr) {
-    ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> held =
-        ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::adopt(handler);
     handler->AddRef();
-    const std::wstring id = std::to_wstring(scripts_.size());
-    post([held, id] { held->Invoke(S_OK, id.c_str()); });
+    held = ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::adopt(handler);
   }
+  engine_->add_script(scripts_.back(), [held](const std::string& id) {
+    if (held) {
+      held->Invoke(S_OK, utf16(id).c_str());
+    }
+  });
   return S_OK;
 }
 
@@ -360,12 +388,16 @@ HRESULT WebView::ExecuteScript(LPCWSTR script,
   }
   const std::string text = utf8(script);
   record({{"call", "ExecuteScript"}, {"script", text}});
+  ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> held;
   if (handler != nullptr) {
     handler->AddRef();
-    auto held = ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>::adopt(handler);
-    post([held] { held->Invoke(S_OK, L"null"); });
+    held = ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>::adopt(handler);
   }
-  later([this, text] { page_->script_evaluated(text); });
+  engine_->execute_script(text, [held](const std::string& json) {
+    if (held) {
+      held->Invoke(S_OK, utf16(json).c_str());
+    }
+  });
   return S_OK;
 }
 
@@ -377,6 +409,7 @@ HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR uri,
   record({{"call", "AddWebResourceRequestedFilter"},
           {"uri", utf8(uri)},
           {"context", static_cast<int>(context)}});
+  engine_->add_filter(utf8(uri), context);
   return S_OK;
 }
 
@@ -426,7 +459,11 @@ HRESULT WebView::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHand
 }
 
 void WebView::close() {
+  if (closed_) {
+    return;
+  }
   closed_ = true;
+  engine_->close();
   // A closed web view lets go of the host's handlers.
   navigation_starting_.clear();
   content_loading_.clear();
@@ -437,26 +474,31 @@ void WebView::close() {
   message_received_.clear();
 }
 
-void WebView::request(const std::string& method, const std::string& uri,
-                      const std::vector<std::pair<std::string, std::string>>& headers,
-                      const std::string* body, bool abandon, std::function<void()> done) {
-  HeaderList list;
-  for (const auto& [name, value] : headers) {
-    list.emplace_back(utf16(name), utf16(value));
+void WebView::set_bounds(const RECT& bounds) {
+  if (content_window_ != nullptr) {
+    MoveWindow(content_window_, bounds.left, bounds.top, bounds.right - bounds.left,
+               bounds.bottom - bounds.top, TRUE);
   }
-  const std::uint64_t id = next_request_id_++;
-  auto request = make_object<Request>(id, utf16(method), utf16(uri), std::move(list),
-                                      body != nullptr ? *body : std::string(), body != nullptr);
+  engine_->set_bounds(bounds);
+}
+
+void WebView::resource_requested(ComPtr<Request> request, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                                 bool abandon, RequestEndHandler on_end) {
+  const std::uint64_t id = request->id();
   const double started = now_us();
   auto args = make_object<ResourceRequestedArgs>(
-      id, request, abandon, [id, started, done = std::move(done)](RequestEnd how) {
+      id, request, context, abandon,
+      [id, started, on_end = std::move(on_end)](RequestEnd how, const Response* response) {
         record({{"event", "request ended"},
                 {"id", id},
                 {"answered", how == RequestEnd::answered},
                 {"answer_us", now_us() - started}});
-        done();
+        on_end(how, response);
       });
-  record({{"event", "WebResourceRequested"}, {"id", id}, {"method", method}, {"uri", uri}});
+  record({{"event", "WebResourceRequested"},
+          {"id", id},
+          {"method", utf8(request->method().c_str())},
+          {"uri", utf8(request->uri().c_str())}});
   for (const auto& handler : resource_requested_) {
     handler->Invoke(this, args.get());
   }
@@ -464,14 +506,35 @@ void WebView::request(const std::string& method, const std::string& uri,
   args->handlers_returned();
 }
 
+std::uint64_t WebView::next_request_id() {
+  return next_request_id_++;
+}
+
+void WebView::request(const std::string& method, const std::string& uri,
+                      const std::vector<std::pair<std::string, std::string>>& headers,
+                      const std::string* body, bool abandon, std::function<void()> done) {
+  HeaderList list;
+  for (const auto& [name, value] : headers) {
+    list.emplace_back(utf16(name), utf16(value));
+  }
+  auto request = make_object<Request>(next_request_id(), utf16(method), utf16(uri), std::move(list),
+                                      body != nullptr ? *body : std::string(), body != nullptr);
+  resource_requested(std::move(request), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH, abandon,
+                     [done = std::move(done)](RequestEnd, const Response*) { done(); });
+}
+
 void WebView::post_message(const std::string& text) {
-  auto args = make_object<MessageArgs>(source_, utf16(text));
+  message_received(source_, nlohmann::json(text).dump());
+}
+
+void WebView::message_received(const std::wstring& source, const std::string& json) {
+  auto args = make_object<MessageArgs>(source, json);
   for (const auto& handler : message_received_) {
     handler->Invoke(this, args.get());
   }
 }
 
-void WebView::ask_new_window(const std::string& uri) {
+bool WebView::new_window_requested(const std::string& uri) {
   auto args = make_object<NewWindowArgs>(utf16(uri));
   for (const auto& handler : new_window_) {
     handler->Invoke(this, args.get());
@@ -480,15 +543,24 @@ void WebView::ask_new_window(const std::string& uri) {
           {"uri", uri},
           {"handled", args->handled()},
           {"new_window_set", args->new_window_set()}});
+  return args->handled() && !args->new_window_set();
 }
 
-void WebView::ask_close() {
+void WebView::ask_new_window(const std::string& uri) {
+  new_window_requested(uri);
+}
+
+void WebView::close_requested() {
   // The event carries no arguments object.
   auto handlers = close_requested_;
   for (const auto& handler : handlers) {
     handler->Invoke(this, nullptr);
   }
   record({{"event", "WindowCloseRequested"}});
+}
+
+void WebView::ask_close() {
+  close_requested();
 }
 
 void WebView::move_top_window() {
@@ -512,7 +584,8 @@ void WebView::close_top_window() {
   PostMessageW(top_window_, WM_CLOSE, 0, 0);
 }
 
-Controller::Controller(HWND parent) : parent_(parent), web_view_(make_object<WebView>(parent)) {
+Controller::Controller(HWND parent, const EngineFactory& make_engine)
+    : parent_(parent), web_view_(make_object<WebView>(parent, make_engine)) {
   record({{"call", "CreateCoreWebView2Controller"},
           {"parent", hex_window(parent)},
           {"parent_class", class_of(parent)},
@@ -560,6 +633,7 @@ HRESULT Controller::put_Bounds(RECT bounds) {
   bounds_ = bounds;
   record(
       {{"call", "put_Bounds"}, {"bounds", {bounds.left, bounds.top, bounds.right, bounds.bottom}}});
+  web_view_->set_bounds(bounds);
   return S_OK;
 }
 

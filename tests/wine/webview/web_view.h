@@ -10,15 +10,18 @@
 #include <vector>
 
 #include "tests/wine/webview/com_object.h"
+#include "tests/wine/webview/engine.h"
+#include "tests/wine/webview/resource_request.h"
 #include "tests/wine/webview/sdk.h"
 
 namespace standin {
 
-class Page;
+class WebView;
+using EngineFactory = std::function<std::unique_ptr<Engine>(WebView&)>;
 
 class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebView2> {
  public:
-  explicit WebView(HWND parent);
+  WebView(HWND parent, const EngineFactory& make_engine);
   ~WebView() override;
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
@@ -49,13 +52,31 @@ class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebV
 
   // The controller was closed: from now on every call fails, as on a closed web view.
   void close();
+  Engine& engine() { return *engine_; }
+  void set_bounds(const RECT& bounds);
+
+  // The engine's events, raised to the host's handlers. A navigation of the top-level document
+  // starts (false: the host cancelled it), is committed, and ends.
+  bool navigation_starting(const std::wstring& uri);
+  void content_loading(const std::wstring& uri);
+  void navigation_completed(bool success);
+  // The source of the current document changed without a new document.
+  void source_changed(const std::wstring& uri) { source_ = uri; }
+  void resource_requested(ComPtr<Request> request, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                          bool abandon, RequestEndHandler on_end);
+  // `json` is the message's JSON form, as the page's postMessage serialised it.
+  void message_received(const std::wstring& source, const std::string& json);
+  // True when the host handled the request without giving a new web view.
+  bool new_window_requested(const std::string& uri);
+  void close_requested();
+
   // What the page does, for the scenario's player.
   void request(const std::string& method, const std::string& uri,
                const std::vector<std::pair<std::string, std::string>>& headers,
                const std::string* body, bool abandon, std::function<void()> done);
   void post_message(const std::string& text);
-  // A new top-level document at `target` (the host's Navigate, or the page leaving for another
-  // address); `done` runs once the navigation has completed.
+  // A new top-level document at `target`, played without an engine (the host's Navigate, or
+  // the page leaving for another address); `done` runs once the navigation has completed.
   void load(std::wstring target, std::function<void()> done);
   void ask_new_window(const std::string& uri);
   void ask_close();
@@ -64,13 +85,13 @@ class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebV
   void record_drop_targets();
   // Posts work that keeps this object alive until it has run.
   void later(std::function<void()> task);
+  std::uint64_t next_request_id();
   const std::vector<std::string>& scripts() const { return scripts_; }
 
  private:
   template <typename Handler>
   HRESULT add(std::vector<ComPtr<Handler>>& list, Handler* handler, EventRegistrationToken* token,
               const char* event);
-  void navigation_finished();
   void make_content_window();
 
   HWND parent_;
@@ -81,7 +102,7 @@ class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebV
   std::vector<std::string> scripts_;
   std::uint64_t next_request_id_ = 0;
   std::int64_t next_token_ = 1;
-  std::unique_ptr<Page> page_;
+  std::unique_ptr<Engine> engine_;
   std::vector<ComPtr<ICoreWebView2NavigationStartingEventHandler>> navigation_starting_;
   std::vector<ComPtr<ICoreWebView2ContentLoadingEventHandler>> content_loading_;
   std::vector<ComPtr<ICoreWebView2NavigationCompletedEventHandler>> navigation_completed_;
@@ -94,7 +115,7 @@ class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebV
 class Controller final
     : public ComObject<UnimplementedICoreWebView2Controller, IID_ICoreWebView2Controller> {
  public:
-  explicit Controller(HWND parent);
+  Controller(HWND parent, const EngineFactory& make_engine);
 
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* visible) override;
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override;

@@ -1,0 +1,106 @@
+#include "tests/wine/webview/chromium/browser.h"
+
+#include <cstdlib>
+#include <thread>
+
+#include "tests/wine/webview/dispatcher.h"
+#include "tests/wine/webview/transcript.h"
+
+namespace standin::chromium {
+
+void Browser::start(BrowserOptions options,
+                    std::function<void(Browser* browser, const std::string& error)> ready) {
+  std::thread([options = std::move(options), ready = std::move(ready)] {
+    auto* browser = new Browser();  // for the life of the process: its reader posts to it
+    const wchar_t* offline = _wgetenv(L"KESTRAV_STANDIN_OFFLINE");
+    browser->offline_ = offline == nullptr || std::wstring(offline) != L"0";
+    browser->site_ = Site::load();
+    Endpoint endpoint;
+    std::string error;
+    const bool started =
+        start_browser(options, endpoint, error) &&
+        browser->devtools_.open(
+            endpoint.port, endpoint.path,
+            [browser](const std::string& session, const std::string& method,
+                      const nlohmann::json& params) { browser->on_event(session, method, params); },
+            error);
+    post([browser, started, error, ready] {
+      if (!started) {
+        ready(nullptr, error);
+        return;
+      }
+      // Popups are told as new targets with the page that opened them.
+      browser->devtools_.call("Target.setDiscoverTargets", {{"discover", true}});
+      ready(browser, {});
+    });
+  }).detach();
+}
+
+void Browser::open_page(
+    std::function<void(const std::string& target, const std::string& session)> ready) {
+  devtools_.call("Target.createTarget", {{"url", "about:blank"}}, {},
+                 [this, ready](const nlohmann::json& result, const nlohmann::json* error) {
+                   if (error != nullptr) {
+                     record({{"event", "page not made"}, {"error", *error}});
+                     return;
+                   }
+                   const std::string target = result.value("targetId", "");
+                   devtools_.call(
+                       "Target.attachToTarget", {{"targetId", target}, {"flatten", true}}, {},
+                       [target, ready](const nlohmann::json& attached, const nlohmann::json*) {
+                         ready(target, attached.value("sessionId", ""));
+                       });
+                 });
+}
+
+void Browser::route(const std::string& session, SessionOwner* owner) {
+  sessions_[session] = owner;
+  if (!pages_.count(owner->target())) {
+    pages_[owner->target()] = owner;
+  }
+}
+
+void Browser::unroute(const std::string& session) {
+  const auto found = sessions_.find(session);
+  if (found == sessions_.end()) {
+    return;
+  }
+  SessionOwner* owner = found->second;
+  sessions_.erase(found);
+  if (const auto page = pages_.find(owner->target());
+      page != pages_.end() && page->second == owner) {
+    bool still_routed = false;
+    for (const auto& [name, routed] : sessions_) {
+      still_routed = still_routed || routed == owner;
+    }
+    if (!still_routed) {
+      pages_.erase(page);
+    }
+  }
+}
+
+void Browser::on_event(const std::string& session, const std::string& method,
+                       const nlohmann::json& params) {
+  if (session.empty()) {
+    if (method == "Target.targetCreated") {
+      const nlohmann::json& info = params["targetInfo"];
+      const auto opener = pages_.find(info.value("openerId", ""));
+      if (info.value("type", "") == "page" && opener != pages_.end()) {
+        opener->second->on_popup(info.value("targetId", ""));
+      }
+    }
+    return;
+  }
+  if (const auto owner = sessions_.find(session); owner != sessions_.end()) {
+    owner->second->on_event(session, method, params);
+  }
+}
+
+void Browser::shut_down() {
+  devtools_.after_answers([this] {
+    devtools_.call("Browser.close", nlohmann::json::object());
+    devtools_.after_answers([this] { devtools_.close(); });
+  });
+}
+
+}  // namespace standin::chromium

@@ -1,0 +1,175 @@
+#include "tests/wine/webview/chromium/browser_process.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "tests/wine/webview/transcript.h"
+
+namespace standin::chromium {
+namespace {
+
+// The runtime keeps its profile in this folder below the user data folder.
+constexpr wchar_t kProfileFolder[] = L"\\EBWebView";
+
+std::wstring environment(const wchar_t* name, const wchar_t* fallback) {
+  const wchar_t* value = _wgetenv(name);
+  return value != nullptr && *value != L'\0' ? value : fallback;
+}
+
+// Wine's own call for the Unix path of a Windows path; the browser runs natively.
+std::string unix_path(const std::wstring& windows_path) {
+  using ToUnix = char*(CDECL*)(LPCWSTR);
+  auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (to_unix == nullptr) {
+    return {};
+  }
+  char* path = to_unix(windows_path.c_str());
+  if (path == nullptr) {
+    return {};
+  }
+  std::string result = path;
+  HeapFree(GetProcessHeap(), 0, path);
+  return result;
+}
+
+std::wstring quoted(const std::string& argument) {
+  std::wstring wide = utf16(argument);
+  if (wide.find_first_of(L" \t\"") == std::wstring::npos && !wide.empty()) {
+    return wide;
+  }
+  std::wstring result = L"\"";
+  for (wchar_t c : wide) {
+    if (c == L'"') {
+      result += L'\\';
+    }
+    result += c;
+  }
+  return result + L"\"";
+}
+
+// The file holds the port and the browser target's path, a line each; it is complete once the
+// path's line is there.
+bool read_endpoint(const std::wstring& file, Endpoint& endpoint) {
+  std::FILE* in = _wfopen(file.c_str(), L"rb");
+  if (in == nullptr) {
+    return false;
+  }
+  int port = 0;
+  char path[512] = {};
+  const bool read = std::fscanf(in, "%d %511s", &port, path) == 2 && port > 0 && path[0] == '/';
+  std::fclose(in);
+  if (read) {
+    endpoint = {port, path};
+  }
+  return read;
+}
+
+}  // namespace
+
+std::vector<std::string> split_arguments(const std::string& text) {
+  std::vector<std::string> arguments;
+  std::string current;
+  bool quoted_part = false;
+  bool any = false;
+  for (char c : text) {
+    if (c == '"') {
+      quoted_part = !quoted_part;
+      any = true;
+    } else if (c == ' ' && !quoted_part) {
+      if (any) {
+        arguments.push_back(current);
+      }
+      current.clear();
+      any = false;
+    } else {
+      current += c;
+      any = true;
+    }
+  }
+  if (any) {
+    arguments.push_back(current);
+  }
+  return arguments;
+}
+
+std::vector<std::string> browser_arguments(const BrowserOptions& options,
+                                           const std::string& profile_folder, bool offline,
+                                           int width, int height) {
+  std::vector<std::string> arguments = {
+      "--headless",
+      "--no-sandbox",
+      "--no-first-run",
+      "--no-default-browser-check",
+      "--remote-debugging-port=0",
+      "--user-data-dir=" + profile_folder,
+      "--window-size=" + std::to_string(width) + "," + std::to_string(height)};
+  if (offline) {
+    // Nothing leaves the machine: every name fails to resolve, and every request that nobody
+    // answers is failed by the stand-in.
+    arguments.push_back("--host-resolver-rules=MAP * ~NOTFOUND");
+  }
+  if (!options.language.empty()) {
+    arguments.push_back("--lang=" + options.language);
+  }
+  for (std::string& argument : split_arguments(options.additional_arguments)) {
+    arguments.push_back(std::move(argument));
+  }
+  arguments.push_back("about:blank");
+  return arguments;
+}
+
+bool start_browser(const BrowserOptions& options, Endpoint& endpoint, std::string& error) {
+  const std::wstring profile = options.data_folder + kProfileFolder;
+  CreateDirectoryW(options.data_folder.c_str(), nullptr);
+  CreateDirectoryW(profile.c_str(), nullptr);
+  const std::string profile_unix = unix_path(profile);
+  if (profile_unix.empty()) {
+    error = "the profile folder has no Unix path";
+    return false;
+  }
+  const std::wstring port_file = profile + L"\\DevToolsActivePort";
+  DeleteFileW(port_file.c_str());
+
+  const std::wstring executable =
+      environment(L"KESTRAV_STANDIN_CHROMIUM", L"/usr/lib/chromium/chromium");
+  const bool offline = environment(L"KESTRAV_STANDIN_OFFLINE", L"1") == L"1";
+  std::vector<std::string> arguments = browser_arguments(options, profile_unix, offline, 1200, 800);
+  record({{"event", "browser started"}, {"arguments", arguments}});
+  // The browser's own output would mix with the host's standard error. Wine does not hand a
+  // native process the standard handles it is given, so a shell puts the output into a file in
+  // the profile folder.
+  const std::string redirect = "exec \"$0\" \"$@\" >'" + profile_unix + "/browser-output.txt' 2>&1";
+  std::wstring command_line = L"/bin/sh -c " + quoted(redirect) + L" " + executable;
+  for (const std::string& argument : arguments) {
+    command_line += L" " + quoted(argument);
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0,
+                                      nullptr, nullptr, &startup, &process);
+  if (!started) {
+    error =
+        "cannot start " + utf8(executable.c_str()) + " (" + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!read_endpoint(port_file, endpoint)) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      error = "the browser did not open its DevTools endpoint within 30 s";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+}  // namespace standin::chromium

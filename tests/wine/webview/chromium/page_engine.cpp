@@ -1,0 +1,365 @@
+#include "tests/wine/webview/chromium/page_engine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/wine/webview/chromium/base64.h"
+#include "tests/wine/webview/transcript.h"
+#include "tests/wine/webview/web_view.h"
+
+namespace standin::chromium {
+namespace {
+
+constexpr char kPostBinding[] = "__standinWebViewPost";
+constexpr char kCloseBinding[] = "__standinWindowClose";
+
+// The runtime's page-side object in every frame: window.chrome.webview.postMessage hands the
+// message's JSON form to the host. The runtime raises WindowCloseRequested for window.close()
+// in the top-level document, where the browser would only log that scripts may not close it.
+std::string webview_object_script() {
+  return std::string(R"js((() => {
+  const post = globalThis.)js") +
+         kPostBinding + R"js(;
+  const close = globalThis.)js" +
+         kCloseBinding + R"js(;
+  delete globalThis.)js" +
+         kPostBinding + R"js(;
+  delete globalThis.)js" +
+         kCloseBinding + R"js(;
+  if (typeof post !== 'function') return;
+  const webview = Object.freeze({
+    postMessage(message) {
+      const json = JSON.stringify(message);
+      if (json === undefined) throw new TypeError('postMessage: the message has no JSON form');
+      post(json);
+    },
+    addEventListener() {},
+    removeEventListener() {},
+  });
+  if (typeof globalThis.chrome !== 'object' || globalThis.chrome === null) {
+    Object.defineProperty(globalThis, 'chrome', {value: {}, writable: true, configurable: true});
+  }
+  Object.defineProperty(globalThis.chrome, 'webview', {value: webview, enumerable: true});
+  if (window === window.top) {
+    window.close = () => close('');
+  }
+})();)js";
+}
+
+// The body's bytes as the page sent them; postData alone is lossy for bytes that are not UTF-8.
+std::optional<std::string> request_body(const nlohmann::json& request) {
+  if (request.contains("postDataEntries")) {
+    std::string body;
+    for (const auto& entry : request["postDataEntries"]) {
+      if (const auto bytes = base64_decode(entry.value("bytes", ""))) {
+        body += *bytes;
+      }
+    }
+    return body;
+  }
+  if (request.contains("postData")) {
+    return request["postData"].get<std::string>();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+PageEngine::PageEngine(WebView& view, Browser& browser, std::string target, std::string session)
+    : view_(view), browser_(browser), target_(std::move(target)), session_(std::move(session)) {
+  set_up_session(session_, true);
+}
+
+PageEngine::~PageEngine() {
+  close();
+}
+
+void PageEngine::set_up_session(const std::string& session, bool top) {
+  browser_.route(session, this);
+  DevTools& tools = devtools();
+  tools.call("Runtime.enable", nlohmann::json::object(), session);
+  tools.call("Page.enable", nlohmann::json::object(), session);
+  // Every request pauses here: the host's filters, the served pages, and the network, which
+  // the stand-in keeps out of reach unless told otherwise.
+  tools.call("Fetch.enable", {{"patterns", {{{"urlPattern", "*"}, {"requestStage", "Request"}}}}},
+             session);
+  tools.call("Runtime.addBinding", {{"name", kPostBinding}}, session);
+  tools.call("Runtime.addBinding", {{"name", kCloseBinding}}, session);
+  tools.call("Page.addScriptToEvaluateOnNewDocument", {{"source", webview_object_script()}},
+             session);
+  for (const std::string& script : scripts_) {
+    tools.call("Page.addScriptToEvaluateOnNewDocument", {{"source", script}}, session);
+  }
+  // Out-of-process frames are targets of their own: each is held at its start until it has
+  // the same scripts.
+  tools.call("Target.setAutoAttach",
+             {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}, session);
+  if (!top) {
+    frame_sessions_.insert(session);
+    tools.call("Runtime.runIfWaitingForDebugger", nlohmann::json::object(), session);
+  }
+}
+
+void PageEngine::navigate(const std::wstring& uri) {
+  // Only once the scripts and the interception are in place.
+  devtools().after_answers([this, uri] {
+    if (!closed_) {
+      devtools().call("Page.navigate", {{"url", utf8(uri.c_str())}}, session_);
+    }
+  });
+}
+
+void PageEngine::add_script(const std::string& script, std::function<void(std::string id)> added) {
+  scripts_.push_back(script);
+  for (const std::string& frame : frame_sessions_) {
+    devtools().call("Page.addScriptToEvaluateOnNewDocument", {{"source", script}}, frame);
+  }
+  devtools().call("Page.addScriptToEvaluateOnNewDocument", {{"source", script}}, session_,
+                  [added = std::move(added)](const nlohmann::json& result, const nlohmann::json*) {
+                    added(result.value("identifier", ""));
+                  });
+}
+
+void PageEngine::execute_script(const std::string& script,
+                                std::function<void(std::string json)> done) {
+  devtools().call(
+      "Runtime.evaluate",
+      {{"expression", script}, {"returnByValue", true}, {"awaitPromise", false}}, session_,
+      [done = std::move(done)](const nlohmann::json& result, const nlohmann::json*) {
+        const nlohmann::json& value = result.value("result", nlohmann::json::object());
+        const bool has_value = value.contains("value") && !result.contains("exceptionDetails");
+        done(has_value ? value["value"].dump() : "null");
+      });
+}
+
+void PageEngine::add_filter(const std::string& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+  filters_.push_back({uri, context});
+}
+
+void PageEngine::apply_setting(const std::string& name, const nlohmann::json& value) {
+  if (name == "IsScriptEnabled") {
+    devtools().call("Emulation.setScriptExecutionDisabled", {{"value", !value.get<bool>()}},
+                    session_);
+  } else if (name == "UserAgent") {
+    devtools().call("Emulation.setUserAgentOverride", {{"userAgent", value}}, session_);
+  }
+  // The others concern the browser's own interface (menus, zoom, accelerators, status bar,
+  // swipes, devtools), which a headless browser does not have: recorded only.
+}
+
+void PageEngine::set_bounds(const RECT& bounds) {
+  const long width = bounds.right - bounds.left;
+  const long height = bounds.bottom - bounds.top;
+  if (width > 0 && height > 0) {
+    devtools().call(
+        "Emulation.setDeviceMetricsOverride",
+        {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}},
+        session_);
+  }
+}
+
+void PageEngine::close() {
+  if (closed_) {
+    return;
+  }
+  closed_ = true;
+  for (const std::string& frame : frame_sessions_) {
+    browser_.unroute(frame);
+  }
+  browser_.unroute(session_);
+  devtools().call("Target.closeTarget", {{"targetId", target_}});
+  // One web view an environment: its browser goes with it, as the runtime's does once the
+  // host has let go of everything.
+  browser_.shut_down();
+}
+
+void PageEngine::on_popup(const std::string& target) {
+  // The host handled the request without a web view of its own, so no window may stay.
+  record({{"event", "popup target closed"}});
+  devtools().call("Target.closeTarget", {{"targetId", target}});
+}
+
+void PageEngine::on_event(const std::string& session, const std::string& method,
+                          const nlohmann::json& params) {
+  if (closed_) {
+    return;
+  }
+  const bool top = session == session_;
+  if (method == "Fetch.requestPaused") {
+    request_paused(session, params);
+  } else if (method == "Runtime.bindingCalled") {
+    binding_called(session, params);
+  } else if (method == "Runtime.executionContextCreated") {
+    const nlohmann::json& context = params["context"];
+    const nlohmann::json aux = context.value("auxData", nlohmann::json::object());
+    contexts_[{session, context.value("id", 0LL)}] = aux.value("frameId", "");
+  } else if (method == "Runtime.executionContextDestroyed") {
+    contexts_.erase({session, params.value("executionContextId", 0LL)});
+  } else if (method == "Runtime.executionContextsCleared") {
+    std::erase_if(contexts_, [&](const auto& entry) { return entry.first.first == session; });
+  } else if (method == "Target.attachedToTarget") {
+    const std::string child = params.value("sessionId", "");
+    if (params["targetInfo"].value("type", "") == "iframe") {
+      record({{"event", "frame target attached"}, {"uri", params["targetInfo"].value("url", "")}});
+      set_up_session(child, false);
+    } else {
+      devtools().call("Runtime.runIfWaitingForDebugger", nlohmann::json::object(), child);
+    }
+  } else if (method == "Target.detachedFromTarget") {
+    const std::string child = params.value("sessionId", "");
+    frame_sessions_.erase(child);
+    browser_.unroute(child);
+  } else if (!top) {
+    return;
+  } else if (method == "Page.frameNavigated") {
+    frame_navigated(params["frame"]);
+  } else if (method == "Page.navigatedWithinDocument") {
+    if (params.value("frameId", "") == target_) {
+      view_.source_changed(utf16(params.value("url", "")));
+    }
+  } else if (method == "Page.loadEventFired") {
+    load_finished();
+  } else if (method == "Page.windowOpen") {
+    view_.new_window_requested(params.value("url", ""));
+  } else if (method == "Inspector.targetCrashed") {
+    record({{"event", "page crashed"}});
+  }
+}
+
+void PageEngine::frame_navigated(const nlohmann::json& frame) {
+  if (frame.contains("parentId")) {
+    return;
+  }
+  // An error page stands for the address that could not be reached.
+  document_failed_ = frame.contains("unreachableUrl");
+  const std::string address = document_failed_
+                                  ? frame.value("unreachableUrl", "")
+                                  : frame.value("url", "") + frame.value("urlFragment", "");
+  document_ = utf16(address);
+  view_.content_loading(document_);
+}
+
+void PageEngine::load_finished() {
+  view_.navigation_completed(!document_failed_);
+  const wchar_t* screenshot = _wgetenv(L"KESTRAV_STANDIN_SCREENSHOT");
+  if (screenshot == nullptr) {
+    return;
+  }
+  devtools().call(
+      "Page.captureScreenshot", {{"format", "png"}}, session_,
+      [path = std::wstring(screenshot)](const nlohmann::json& result, const nlohmann::json*) {
+        const auto png = base64_decode(result.value("data", ""));
+        std::FILE* out = png ? _wfopen(path.c_str(), L"wb") : nullptr;
+        if (out != nullptr) {
+          std::fwrite(png->data(), 1, png->size(), out);
+          std::fclose(out);
+          record({{"event", "screenshot saved"}, {"bytes", png->size()}});
+        }
+      });
+}
+
+void PageEngine::binding_called(const std::string& session, const nlohmann::json& params) {
+  const std::string name = params.value("name", "");
+  const auto context = contexts_.find({session, params.value("executionContextId", 0LL)});
+  // Only the top-level document's messages reach WebMessageReceived; a frame's go to its own
+  // frame object, which the host does not ask for.
+  const bool top_document =
+      session == session_ && context != contexts_.end() && context->second == target_;
+  if (!top_document) {
+    record({{"event", "frame message dropped"}, {"binding", name}});
+    return;
+  }
+  if (name == kPostBinding) {
+    view_.message_received(document_, params.value("payload", "null"));
+  } else if (name == kCloseBinding) {
+    view_.close_requested();
+  }
+}
+
+void PageEngine::request_paused(const std::string& session, const nlohmann::json& params) {
+  const std::string request_id = params.value("requestId", "");
+  const nlohmann::json& request = params["request"];
+  const std::string uri = request.value("url", "") + request.value("urlFragment", "");
+  const std::string type = params.value("resourceType", "");
+  // The top-level document's navigations ask the host first; a cancelled one goes nowhere and
+  // the current document stays.
+  if (session == session_ && type == "Document" && params.value("frameId", "") == target_ &&
+      !view_.navigation_starting(utf16(uri))) {
+    devtools().call("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Aborted"}},
+                    session);
+    view_.navigation_completed(false);
+    return;
+  }
+  const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = resource_context(type);
+  if (!any_filter_matches(filters_, uri, context)) {
+    after_host(session, params);
+    return;
+  }
+  HeaderList headers;
+  const nlohmann::json header_object = request.value("headers", nlohmann::json::object());
+  for (auto header = header_object.begin(); header != header_object.end(); ++header) {
+    const std::string value = header->is_string() ? header->get<std::string>() : "";
+    headers.emplace_back(utf16(header.key()), utf16(value));
+  }
+  const std::optional<std::string> body = request_body(request);
+  auto host_request =
+      make_object<Request>(view_.next_request_id(), utf16(request.value("method", "GET")),
+                           utf16(uri), std::move(headers), body.value_or(""), body.has_value());
+  // `this` outlives the request: an answer after close() finds the engine closed and is dropped.
+  view_.resource_requested(
+      std::move(host_request), context, false,
+      [this, session, params, request_id](RequestEnd how, const Response* response) {
+        if (closed_) {
+          return;
+        }
+        if (how == RequestEnd::answered && response != nullptr) {
+          fulfill(session, request_id, response->status(), response->reason(), response->headers(),
+                  response->body());
+        } else {
+          // No answer from the host: the request goes on as if nothing had filtered it.
+          after_host(session, params);
+        }
+      });
+}
+
+void PageEngine::after_host(const std::string& session, const nlohmann::json& params) {
+  const std::string request_id = params.value("requestId", "");
+  const nlohmann::json& request = params["request"];
+  const std::string method = request.value("method", "GET");
+  if (const auto answer = browser_.site().answer(method, request.value("url", ""),
+                                                 request_body(request).value_or(""))) {
+    fulfill(session, request_id, answer->status, {}, answer->headers, answer->body);
+  } else if (browser_.offline()) {
+    record({{"event", "request kept off the network"}, {"uri", request.value("url", "")}});
+    devtools().call("Fetch.failRequest",
+                    {{"requestId", request_id}, {"errorReason", "NameNotResolved"}}, session);
+  } else {
+    devtools().call("Fetch.continueRequest", {{"requestId", request_id}}, session);
+  }
+}
+
+void PageEngine::fulfill(const std::string& session, const std::string& request, int status,
+                         const std::string& reason,
+                         const std::vector<std::pair<std::string, std::string>>& headers,
+                         const std::string& body) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& [name, value] : headers) {
+    list.push_back({{"name", name}, {"value", value}});
+  }
+  nlohmann::json params = {{"requestId", request},
+                           {"responseCode", status},
+                           {"responseHeaders", list},
+                           {"body", base64_encode(body)}};
+  if (!reason.empty()) {
+    params["responsePhrase"] = reason;
+  }
+  devtools().call("Fetch.fulfillRequest", std::move(params), session,
+                  [request](const nlohmann::json&, const nlohmann::json* error) {
+                    if (error != nullptr) {
+                      // The page let go of the request meanwhile.
+                      record({{"event", "answer not delivered"}, {"error", *error}});
+                    }
+                  });
+}
+
+}  // namespace standin::chromium

@@ -1,0 +1,68 @@
+#pragma once
+// A web view rendered by the browser: one page target, the sessions of its out-of-process
+// frames, and the mapping of the host's calls and the runtime's events onto the DevTools
+// protocol. Where the browser cannot show what the runtime does, the runtime's documented
+// behaviour is emulated (docs/windows.md lists each case).
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/wine/webview/chromium/browser.h"
+#include "tests/wine/webview/chromium/resource_filters.h"
+#include "tests/wine/webview/engine.h"
+
+namespace standin {
+class WebView;
+}
+
+namespace standin::chromium {
+
+class PageEngine final : public Engine, public SessionOwner {
+ public:
+  PageEngine(WebView& view, Browser& browser, std::string target, std::string session);
+  ~PageEngine() override;
+
+  void navigate(const std::wstring& uri) override;
+  void add_script(const std::string& script, std::function<void(std::string id)> added) override;
+  void execute_script(const std::string& script,
+                      std::function<void(std::string json)> done) override;
+  void add_filter(const std::string& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
+  void apply_setting(const std::string& name, const nlohmann::json& value) override;
+  void set_bounds(const RECT& bounds) override;
+  void close() override;
+
+  void on_event(const std::string& session, const std::string& method,
+                const nlohmann::json& params) override;
+  void on_popup(const std::string& target) override;
+  const std::string& target() const override { return target_; }
+
+ private:
+  void set_up_session(const std::string& session, bool top);
+  void request_paused(const std::string& session, const nlohmann::json& params);
+  void after_host(const std::string& session, const nlohmann::json& params);
+  void fulfill(const std::string& session, const std::string& request, int status,
+               const std::string& reason,
+               const std::vector<std::pair<std::string, std::string>>& headers,
+               const std::string& body);
+  void binding_called(const std::string& session, const nlohmann::json& params);
+  void frame_navigated(const nlohmann::json& frame);
+  void load_finished();
+  DevTools& devtools() { return browser_.devtools(); }
+
+  WebView& view_;
+  Browser& browser_;
+  std::string target_;
+  std::string session_;
+  std::set<std::string> frame_sessions_;
+  std::vector<std::string> scripts_;
+  std::vector<ResourceFilter> filters_;
+  // The frame of each live script context, by session and context id.
+  std::map<std::pair<std::string, long long>, std::string> contexts_;
+  std::wstring document_;
+  bool document_failed_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace standin::chromium

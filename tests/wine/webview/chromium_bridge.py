@@ -1,0 +1,307 @@
+#!/usr/bin/env python3
+"""The page-bridge suite for the Windows product: the unmodified quorvel.exe (or the test host
+standin_bridge_host.exe) under Wine, with the stand-in runtime driving Debian's Chromium. The
+pages and the reports expected of them are the Linux end-to-end suite's (tests/e2e/
+bridge_pages.py); the stand-in serves them in place of the network and writes what they report,
+with every call of the host, to its transcript.
+
+usage: chromium_bridge.py --exe quorvel.exe --test-host standin_bridge_host.exe
+                          --runtime RUNTIME_FOLDER --out OUTPUT_FOLDER --hosted-url URL
+                          --case NAME
+"""
+import argparse
+import json
+import os
+import signal
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', '..', 'e2e'))
+sys.path.insert(0, HERE)
+from bridge_pages import (EVENTS_PAGE, FRAME_PAGE, FRAME_POSTED, FRAMES_PAGE,  # noqa: E402
+                          GLOBALS_PAGE, STRICT_PAGE, STRICT_POLICY, WINDOWS, check_events,
+                          check_globals, check_strict, BRIDGE_JS)
+from e2e import Failed, check  # noqa: E402
+from x11_close import close_window  # noqa: E402
+
+TIMEOUT = 60.0
+TITLE = 'Quorvel'
+# The test context grants the event family to pages of 127.0.0.1.
+TEST_ORIGIN = 'http://127.0.0.1:8000'
+# Another site: its frames are out-of-process frames, targets of their own.
+OTHER_SITE = 'http://localhost:8000'
+
+
+def wine_path(path):
+    return 'Z:' + os.path.abspath(path).replace('/', '\\')
+
+
+def html(page, origin, **fields):
+    for name, value in fields.items():
+        page = page.replace('{' + name + '}', value)
+    return {'headers': [['Content-Type', 'text/html; charset=utf-8']],
+            'body': page.format(origin=origin, port=origin.rsplit(':', 1)[-1])}
+
+
+class Transcript:
+    """The stand-in's transcript, read as it grows."""
+
+    def __init__(self, path):
+        self.path = path
+        self.entries = []
+        self.offset = 0
+
+    def read(self):
+        if os.path.exists(self.path):
+            with open(self.path, encoding='utf-8') as file:
+                file.seek(self.offset)
+                for line in file:
+                    if not line.endswith('\n'):
+                        break
+                    self.offset += len(line.encode('utf-8'))
+                    self.entries.append(json.loads(line))
+        return self.entries
+
+    def reports(self):
+        return [e['body'] for e in self.read() if e.get('event') == 'report']
+
+    def wait(self, what, predicate, program, timeout=TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while True:
+            for entry in self.read():
+                if predicate(entry):
+                    return entry
+            if program is not None:
+                check(program.poll() is None, f'the program ended (status {program.returncode}) '
+                      f'before {what}')
+            check(time.monotonic() < deadline, f'timed out waiting for {what}')
+            time.sleep(0.05)
+
+    def next_report(self, what, program, seen):
+        """The first report after the `seen` ones."""
+        entry = self.wait(what, lambda e: e.get('event') == 'report' and id(e) not in seen,
+                          program)
+        seen.add(id(entry))
+        return entry['body']
+
+
+def find_window(program):
+    def found():
+        check(program.poll() is None, f'the program ended (status {program.returncode})')
+        result = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', f'^{TITLE}$'],
+                                capture_output=True, text=True)
+        return result.stdout.split()[0] if result.returncode == 0 and result.stdout else None
+    deadline = time.monotonic() + TIMEOUT
+    while not (window := found()):
+        check(time.monotonic() < deadline, 'no window titled Quorvel')
+        time.sleep(0.1)
+    return window
+
+
+def window_exists(window):
+    result = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', f'^{TITLE}$'],
+                            capture_output=True, text=True)
+    return window in result.stdout.split()
+
+
+class Run:
+    """One program under Wine with the Chromium engine and a site of pages."""
+
+    def __init__(self, args, name, pages, program='product', address=None):
+        self.folder = os.path.join(args.out, name)
+        os.makedirs(self.folder, exist_ok=True)
+        site = os.path.join(self.folder, 'site.json')
+        with open(site, 'w') as out:
+            json.dump({'pages': pages}, out)
+        transcript = os.path.join(self.folder, 'transcript.jsonl')
+        if os.path.exists(transcript):
+            os.remove(transcript)
+        self.transcript = Transcript(transcript)
+        env = dict(os.environ, KESTRAV_WINE_TIMEOUT='120',
+                   WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=wine_path(args.runtime),
+                   KESTRAV_STANDIN_ENGINE='chromium',
+                   KESTRAV_STANDIN_SITE=wine_path(site),
+                   KESTRAV_STANDIN_TRANSCRIPT=wine_path(transcript))
+        command = [args.exe] if program == 'product' else [args.test_host, address]
+        self.stderr = open(os.path.join(self.folder, 'stderr.txt'), 'w+')
+        self.process = subprocess.Popen(
+            ['bash', os.path.join(HERE, '..', 'run_in_wine.sh')] + command, env=env,
+            stdout=subprocess.DEVNULL, stderr=self.stderr, start_new_session=True)
+        self.seen = set()
+
+    def report(self, what):
+        return self.transcript.next_report(what, self.process, self.seen)
+
+    def wait(self, what, predicate):
+        return self.transcript.wait(what, predicate, self.process)
+
+    def expect_exit(self, status=0):
+        try:
+            code = self.process.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise Failed('the program did not end after its window was closed') from None
+        self.stderr.seek(0)
+        errors = self.stderr.read()
+        check(code == status, f'exit status {code}, expected {status}; standard error:\n{errors}')
+        check('panicked' not in errors, f'failure report:\n{errors}')
+
+    def finish(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+        # The browser ends when the host closes its web view; one left over would keep the
+        # profile from the next run.
+        profile = 'windows.quorvel.tech/EBWebView'
+        deadline = time.monotonic() + 10
+        while subprocess.run(['pgrep', '-f', profile], capture_output=True).returncode == 0:
+            if time.monotonic() > deadline:
+                subprocess.run(['pkill', '-KILL', '-f', profile])
+                break
+            time.sleep(0.1)
+
+
+def has_entry(run, **fields):
+    return any(all(e.get(k) == v for k, v in fields.items()) for e in run.transcript.read())
+
+
+def case_globals(args, run_factory):
+    """The hosted page without a policy: the request form works; globals, refusals, fallback."""
+    hosted = args.hosted_url
+    run = run_factory('globals', {hosted + '/': html(GLOBALS_PAGE, hosted)})
+    try:
+        window = find_window(run.process)
+        check_globals(run.report('the bridge'), WINDOWS)
+        close_window(window)
+        run.expect_exit()
+    finally:
+        run.finish()
+
+
+def case_strict(args, run_factory):
+    """The hosted page under a policy that refuses http://ipc.localhost: the message form."""
+    hosted = args.hosted_url
+    page = html(STRICT_PAGE, hosted)
+    page['headers'].append(['Content-Security-Policy', STRICT_POLICY])
+    run = run_factory('strict', {hosted + '/': page})
+    try:
+        window = find_window(run.process)
+        check_strict(run.report('its requests under the policy'), WINDOWS)
+        # Refused by the engine before any interception: the host never saw the request form.
+        check(not any(e.get('event') == 'WebResourceRequested' and 'ipc.localhost' in e['uri']
+                      for e in run.transcript.read()),
+              'a request-form request reached the host under the policy')
+        close_window(window)
+        run.expect_exit()
+    finally:
+        run.finish()
+
+
+def case_events(args, run_factory):
+    """The test context: a large result through the channel fetch; a claimed close request."""
+    run = run_factory('events', {TEST_ORIGIN + '/': html(EVENTS_PAGE, TEST_ORIGIN)},
+                      program='test_host', address=TEST_ORIGIN + '/')
+    try:
+        window = find_window(run.process)
+        check_events(run.report('its listeners'), WINDOWS)
+        close_window(window)
+        heard = run.report('the close request')
+        while 'resized' in heard:
+            heard = run.report('the close request')
+        check(heard == {'closeHeard': True}, f'the page reported {heard}')
+        time.sleep(0.5)
+        check(run.process.poll() is None and window_exists(window),
+              'the window closed although a WebviewWindow listener claimed the request')
+        close_window(window)
+        run.expect_exit()
+    finally:
+        run.finish()
+
+
+def case_frames(args, run_factory):
+    """An out-of-process frame gets the page globals; its host messages never reach the host."""
+    pages = {TEST_ORIGIN + '/': html(FRAMES_PAGE, TEST_ORIGIN, frame_origin=OTHER_SITE),
+             OTHER_SITE + '/frame': html(FRAME_PAGE, TEST_ORIGIN)}
+    run = run_factory('frames', pages, program='test_host', address=TEST_ORIGIN + '/')
+    try:
+        window = find_window(run.process)
+        reports = []
+        while {'heard': 'from-top'} not in reports:
+            reports.append(run.report("the top page's own emit"))
+        check(FRAME_POSTED in reports, f'the frame did not post: {reports}')
+        time.sleep(1)
+        reports = run.transcript.reports()
+        check({'heard': 'from-frame'} not in reports, f"the frame's message was taken: {reports}")
+        check(any(e.get('event') == 'frame target attached' for e in run.transcript.read()),
+              'the frame was not a target of its own')
+        check(has_entry(run, event='frame message dropped'), 'no frame message was dropped')
+        close_window(window)
+        run.expect_exit()
+    finally:
+        run.finish()
+
+
+# The hosted page sends the browser to the asset scheme, whose redirect page (its script allowed
+# by the policy's hash) sends it back; the second document asks for a new window and closes.
+NAVIGATION_PAGE = """<!doctype html>
+<script>""" + BRIDGE_JS + """
+const visits = Number(sessionStorage.getItem('visits') || 0) + 1;
+sessionStorage.setItem('visits', visits);
+if (visits === 1) {{
+  location.href = 'http://kestrav.localhost/';
+}} else {{
+  const opened = window.open('https://example.com/', '_blank');
+  report({{visits, globals: globalsPresent(), referrer: document.referrer,
+          opened: opened === null ? null : typeof opened}}).then(() => window.close());
+}}
+</script>"""
+
+
+def case_navigation(args, run_factory):
+    hosted = args.hosted_url
+    run = run_factory('navigation', {hosted + '/': html(NAVIGATION_PAGE, hosted)})
+    try:
+        window = find_window(run.process)
+        r = run.report('the second visit')
+        check(r['visits'] == 2 and r['globals'], f'the document after the redirect: {r}')
+        check(r['referrer'] == 'http://kestrav.localhost/', f'referrer {r["referrer"]!r}')
+        run.wait('the redirect page', lambda e: e.get('call') == 'put_Response'
+                 and e.get('status') == 200 and 'sha256-' in json.dumps(e.get('headers')))
+        run.wait('the new-window request', lambda e: e.get('event') == 'NewWindowRequested')
+        check(has_entry(run, event='NewWindowRequested', handled=True, new_window_set=False),
+              'the new window was not handled')
+        run.wait('the close request', lambda e: e.get('event') == 'WindowCloseRequested')
+        run.wait('the web view closing', lambda e: e.get('call') == 'Controller.Close')
+        time.sleep(0.5)
+        check(run.process.poll() is None and window_exists(window),
+              'window.close() closed the window itself')
+        close_window(window)
+        run.expect_exit()
+    finally:
+        run.finish()
+
+
+CASES = {'globals': case_globals, 'strict': case_strict, 'events': case_events,
+         'frames': case_frames, 'navigation': case_navigation}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ('exe', 'test-host', 'runtime', 'out', 'hosted-url'):
+        parser.add_argument('--' + name, required=True)
+    parser.add_argument('--case', choices=CASES, required=True)
+    args = parser.parse_args()
+    args.hosted_url = args.hosted_url.rstrip('/')
+    started = time.monotonic()
+    try:
+        CASES[args.case](args, lambda *a, **k: Run(args, *a, **k))
+    except Failed as failure:
+        print(f'FAILED {args.case}: {failure}; transcript in {os.path.join(args.out, args.case)}')
+        return 1
+    print(f'passed {args.case} in {time.monotonic() - started:.1f} s')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
