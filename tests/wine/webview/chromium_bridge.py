@@ -173,6 +173,16 @@ def case_globals(args, run_factory):
     try:
         window = find_window(run.process)
         check_globals(run.report('the bridge'), WINDOWS)
+        # The environment's options on the browser's command line, and its profile where the
+        # runtime keeps it: below the host's data folder.
+        started = run.wait('the browser', lambda e: e.get('event') == 'browser started')
+        for argument in ('--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection',
+                         '--autoplay-policy=no-user-gesture-required', '--disable-extensions'):
+            check(argument in started['arguments'], f'{argument} not given to the browser')
+        check(any(a.startswith('--lang=') for a in started['arguments']), 'no --lang argument')
+        check(any(a.startswith('--user-data-dir=') and a.endswith(
+            '/users/root/AppData/Local/windows.quorvel.tech/EBWebView')
+            for a in started['arguments']), f'profile folder: {started["arguments"]}')
         close_window(window)
         run.expect_exit()
     finally:

@@ -228,6 +228,7 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
   const nlohmann::json values = read_options(options);
   chromium::BrowserOptions browser_options{values.value("AdditionalBrowserArguments", ""),
                                            values.value("Language", ""),
+                                           values.value("AreBrowserExtensionsEnabled", false),
                                            data_folder != nullptr ? data_folder : L""};
   // The runtime starts its browser process in the background and completes once it is up.
   chromium::Browser::start(

@@ -332,9 +332,9 @@ void WebView::make_content_window() {
   RegisterClassW(&window_class);
   RECT client{};
   GetClientRect(parent_, &client);
-  content_window_ =
-      CreateWindowExW(0, window_class.lpszClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, client.right,
-                      client.bottom, parent_, nullptr, window_class.hInstance, nullptr);
+  content_window_ = CreateWindowExW(
+      0, window_class.lpszClassName, L"", WS_CHILD | (visible_ ? WS_VISIBLE : 0), 0, 0,
+      client.right, client.bottom, parent_, nullptr, window_class.hInstance, nullptr);
   const HRESULT registered = RegisterDragDrop(content_window_, engine_drop_target());
   record({{"event", "content window made"},
           {"window", hex_window(content_window_)},
@@ -482,6 +482,14 @@ void WebView::set_bounds(const RECT& bounds) {
   engine_->set_bounds(bounds);
 }
 
+// The runtime shows and hides its content window; the page itself is not told.
+void WebView::set_visible(bool visible) {
+  visible_ = visible;
+  if (content_window_ != nullptr) {
+    ShowWindow(content_window_, visible ? SW_SHOWNA : SW_HIDE);
+  }
+}
+
 void WebView::resource_requested(ComPtr<Request> request, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
                                  bool abandon, RequestEndHandler on_end) {
   const std::uint64_t id = request->id();
@@ -615,6 +623,7 @@ HRESULT Controller::put_IsVisible(BOOL visible) {
   }
   visible_ = visible;
   record({{"call", "put_IsVisible"}, {"value", visible != FALSE}});
+  web_view_->set_visible(visible != FALSE);
   return S_OK;
 }
 

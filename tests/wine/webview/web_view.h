@@ -54,6 +54,7 @@ class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebV
   void close();
   Engine& engine() { return *engine_; }
   void set_bounds(const RECT& bounds);
+  void set_visible(bool visible);
 
   // The engine's events, raised to the host's handlers. A navigation of the top-level document
   // starts (false: the host cancelled it), is committed, and ends.
@@ -97,6 +98,7 @@ class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebV
   HWND parent_;
   HWND top_window_;
   HWND content_window_ = nullptr;
+  bool visible_ = true;
   bool closed_ = false;
   std::wstring source_;
   std::vector<std::string> scripts_;

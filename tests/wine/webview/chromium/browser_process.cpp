@@ -113,6 +113,9 @@ std::vector<std::string> browser_arguments(const BrowserOptions& options,
     // answers is failed by the stand-in.
     arguments.push_back("--host-resolver-rules=MAP * ~NOTFOUND");
   }
+  if (!options.extensions) {
+    arguments.push_back("--disable-extensions");
+  }
   if (!options.language.empty()) {
     arguments.push_back("--lang=" + options.language);
   }

@@ -11,6 +11,7 @@ namespace standin::chromium {
 struct BrowserOptions {
   std::string additional_arguments;  // the environment's AdditionalBrowserArguments
   std::string language;              // the environment's Language; empty: the system's
+  bool extensions = false;           // the environment's AreBrowserExtensionsEnabled
   std::wstring data_folder;          // the host's user data folder (a Windows path)
 };
 

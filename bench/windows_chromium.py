@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Figures for the Windows product in Chromium, side by side in one run:
+- start-up, from starting the program to the hosted page's load event: quorvel.exe under Wine
+  with the stand-in runtime driving Debian's Chromium, next to the Linux shell in WebKitGTK
+  (its test host showing a local page), alternating, after a warm-up run of each;
+- the host's own share of an invoke round trip: in one hosted page, sequential invokes over the
+  request form next to fetches that the stand-in answers itself (same interception, no host).
+
+Usage (under an X server, after both builds; tools/test-windows.sh made the Wine prefix):
+  xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" python3 bench/windows_chromium.py
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, 'tests', 'wine', 'webview'))
+sys.path.insert(0, os.path.join(ROOT, 'bench'))
+from chromium_bridge import Run, find_window  # noqa: E402
+from startup import Server, one_run  # noqa: E402
+from x11_close import close_window  # noqa: E402
+
+LOADED_PAGE = """<!doctype html><title>start-up</title><p>Quorvel start-up page</p>
+<script>addEventListener('load', () => fetch('/report', {method: 'POST', body: '"loaded"'}));</script>"""
+
+ROUND_TRIP_PAGE = """<!doctype html><script>
+const internals = window.__KESTRAV_INTERNALS__;
+const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
+async function timed(count, request) {
+  const times = [];
+  for (let i = 0; i < count; ++i) {
+    const start = performance.now();
+    await request();
+    times.push(performance.now() - start);
+  }
+  return median(times);
+}
+(async () => {
+  const invoke = () => internals.invoke('hello').catch(() => {});
+  const echo = () => fetch('/echo', {method: 'POST', body: '{}'}).then((r) => r.text());
+  await timed(20, invoke);
+  await timed(20, echo);
+  const result = {invoke: await timed(%(count)d, invoke), fetch: await timed(%(count)d, echo)};
+  fetch('/report', {method: 'POST', body: JSON.stringify(result)});
+})();
+</script>"""
+
+
+def windows_start(args, hosted):
+    started = time.perf_counter()
+    run = Run(args, 'bench-start', {hosted + '/': {'body': LOADED_PAGE}})
+    try:
+        run.wait('the load event', lambda e: e.get('event') == 'report')
+        elapsed = time.perf_counter() - started
+        loaded = next(e for e in run.transcript.read() if e.get('event') == 'NavigationCompleted')
+        close_window(find_window(run.process))
+        run.expect_exit()
+        return elapsed, loaded['process_age_ms'] / 1000
+    finally:
+        run.finish()
+
+
+def main():
+    build = os.path.join(ROOT, 'build')
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--exe', default=os.path.join(build, 'windows', 'src', 'quorvel.exe'))
+    parser.add_argument('--runtime', default=os.path.join(
+        build, 'windows', 'tests', 'wine', 'webview', 'runtime'))
+    parser.add_argument('--linux-host', default=os.path.join(build, 'linux', 'tests', 'e2e',
+                                                             'e2e_host'))
+    parser.add_argument('--close-tool', default=os.path.join(build, 'linux', 'tools', 'x11_close'))
+    parser.add_argument('--hosted-url', default='https://app.quorvel.tech')
+    parser.add_argument('--runs', type=int, default=5)
+    parser.add_argument('--requests', type=int, default=200)
+    args = parser.parse_args()
+    os.environ.setdefault('KESTRAV_WINE_ROOT', os.path.join(build, 'windows', 'tests', 'wine',
+                                                            'wine'))
+    args.out = os.path.join(build, 'windows', 'bench')
+    args.test_host = None
+    hosted = args.hosted_url.rstrip('/')
+
+    server = Server()
+    windows, windows_own, linux = [], [], []
+    with tempfile.TemporaryDirectory(prefix='kestrav-bench-') as home:
+        env = dict(os.environ, NO_AT_BRIDGE='1', XDG_CACHE_HOME=os.path.join(home, 'cache'),
+                   XDG_DATA_HOME=os.path.join(home, 'data'))
+        for run in range(args.runs + 1):
+            elapsed, own = windows_start(args, hosted)
+            linux_elapsed = one_run(args.linux_host, server, args.close_tool, env)
+            if run > 0:  # the first of each warms the caches
+                windows.append(elapsed)
+                windows_own.append(own)
+                linux.append(linux_elapsed)
+    ms = lambda values: f'median {statistics.median(values) * 1000:7.1f} ms ' \
+                        f'(min {min(values) * 1000:.1f}, max {max(values) * 1000:.1f})'
+    print(f'start-up to the load event, {args.runs} runs each:')
+    print(f'  Windows, Wine + Chromium, from starting wine: {ms(windows)}')
+    print(f'  Windows, from the Win32 process creation:     {ms(windows_own)}')
+    print(f'  Linux, WebKitGTK:                             {ms(linux)}')
+
+    page = ROUND_TRIP_PAGE % {'count': args.requests}
+    run = Run(args, 'bench-round-trip', {hosted + '/': {'body': page}})
+    try:
+        result = run.report('the round trips')
+        close_window(find_window(run.process))
+        run.expect_exit()
+    finally:
+        run.finish()
+    print(f'round trip, median of {args.requests} sequential requests in one page:')
+    print(f'  invoke over the request form: {result["invoke"]:.2f} ms')
+    print(f'  fetch the stand-in answers:   {result["fetch"]:.2f} ms')
+    print(f'  the host\'s share:             {result["invoke"] - result["fetch"]:.2f} ms')
+
+
+if __name__ == '__main__':
+    main()
