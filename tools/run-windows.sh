@@ -45,6 +45,8 @@ export WEBVIEW2_BROWSER_EXECUTABLE_FOLDER="$(wine_path "$build/tests/wine/webvie
 export KESTRAV_STANDIN_ENGINE=chromium
 # The page comes from the network, as the product's would.
 export KESTRAV_STANDIN_OFFLINE=0
+# The page is painted into the Wine window as well.
+export KESTRAV_STANDIN_PAINT=1
 export KESTRAV_STANDIN_SCREENSHOT="$(wine_path "$page_shot")"
 export KESTRAV_STANDIN_TRANSCRIPT="$(wine_path "$run/transcript.jsonl")"
 

@@ -235,7 +235,11 @@ std::string class_of(HWND window) {
 WebView::WebView(HWND parent, const EngineFactory& make_engine)
     : parent_(parent), top_window_(GetAncestor(parent, GA_ROOT)), engine_(make_engine(*this)) {}
 
-WebView::~WebView() = default;
+WebView::~WebView() {
+  if (content_window_ != nullptr && IsWindow(content_window_)) {
+    SetWindowLongPtrW(content_window_, GWLP_USERDATA, 0);
+  }
+}
 
 HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
   if (closed_) {
@@ -326,8 +330,9 @@ void WebView::make_content_window() {
     return;
   }
   WNDCLASSW window_class{};
-  window_class.lpfnWndProc = DefWindowProcW;
+  window_class.lpfnWndProc = content_procedure;
   window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.lpszClassName = L"Stand-in WebView2 content";
   RegisterClassW(&window_class);
   RECT client{};
@@ -335,6 +340,7 @@ void WebView::make_content_window() {
   content_window_ = CreateWindowExW(
       0, window_class.lpszClassName, L"", WS_CHILD | (visible_ ? WS_VISIBLE : 0), 0, 0,
       client.right, client.bottom, parent_, nullptr, window_class.hInstance, nullptr);
+  SetWindowLongPtrW(content_window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   const HRESULT registered = RegisterDragDrop(content_window_, engine_drop_target());
   record({{"event", "content window made"},
           {"window", hex_window(content_window_)},
@@ -480,6 +486,47 @@ void WebView::set_bounds(const RECT& bounds) {
                bounds.bottom - bounds.top, TRUE);
   }
   engine_->set_bounds(bounds);
+}
+
+LRESULT CALLBACK WebView::content_procedure(HWND window, UINT message, WPARAM wparam,
+                                            LPARAM lparam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT paint_info{};
+    HDC dc = BeginPaint(window, &paint_info);
+    if (auto* view = reinterpret_cast<WebView*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+      view->paint(dc);
+    }
+    EndPaint(window, &paint_info);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+void WebView::paint(HDC dc) {
+  RECT client{};
+  GetClientRect(content_window_, &client);
+  if (frame_.empty()) {
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    return;
+  }
+  BITMAPINFO bitmap{};
+  bitmap.bmiHeader.biSize = sizeof bitmap.bmiHeader;
+  bitmap.bmiHeader.biWidth = frame_width_;
+  bitmap.bmiHeader.biHeight = -frame_height_;  // top-down rows
+  bitmap.bmiHeader.biPlanes = 1;
+  bitmap.bmiHeader.biBitCount = 32;
+  bitmap.bmiHeader.biCompression = BI_RGB;
+  StretchDIBits(dc, 0, 0, client.right, client.bottom, 0, 0, frame_width_, frame_height_,
+                frame_.data(), &bitmap, DIB_RGB_COLORS, SRCCOPY);
+}
+
+void WebView::show_frame(int width, int height, std::vector<std::uint8_t> bgra) {
+  frame_width_ = width;
+  frame_height_ = height;
+  frame_ = std::move(bgra);
+  if (content_window_ != nullptr) {
+    InvalidateRect(content_window_, nullptr, FALSE);
+  }
 }
 
 // The runtime shows and hides its content window; the page itself is not told.

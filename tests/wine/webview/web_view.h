@@ -55,6 +55,8 @@ class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebV
   Engine& engine() { return *engine_; }
   void set_bounds(const RECT& bounds);
   void set_visible(bool visible);
+  // A picture of the page, top-down 32-bit BGRA rows, painted into the content window.
+  void show_frame(int width, int height, std::vector<std::uint8_t> bgra);
 
   // The engine's events, raised to the host's handlers. A navigation of the top-level document
   // starts (false: the host cancelled it), is committed, and ends.
@@ -94,11 +96,17 @@ class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebV
   HRESULT add(std::vector<ComPtr<Handler>>& list, Handler* handler, EventRegistrationToken* token,
               const char* event);
   void make_content_window();
+  static LRESULT CALLBACK content_procedure(HWND window, UINT message, WPARAM wparam,
+                                            LPARAM lparam);
+  void paint(HDC dc);
 
   HWND parent_;
   HWND top_window_;
   HWND content_window_ = nullptr;
   bool visible_ = true;
+  int frame_width_ = 0;
+  int frame_height_ = 0;
+  std::vector<std::uint8_t> frame_;
   bool closed_ = false;
   std::wstring source_;
   std::vector<std::string> scripts_;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "tests/wine/webview/chromium/base64.h"
+#include "tests/wine/webview/chromium/png_frame.h"
 #include "tests/wine/webview/transcript.h"
 #include "tests/wine/webview/web_view.h"
 
@@ -94,6 +95,12 @@ void PageEngine::set_up_session(const std::string& session, bool top) {
   // the same scripts.
   tools.call("Target.setAutoAttach",
              {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}, session);
+  // With KESTRAV_STANDIN_PAINT=1 the page's frames are painted into the content window, so
+  // that the Wine window shows the page; the checks leave it off.
+  const wchar_t* paint = _wgetenv(L"KESTRAV_STANDIN_PAINT");
+  if (top && paint != nullptr && std::wstring(paint) == L"1") {
+    tools.call("Page.startScreencast", {{"format", "png"}}, session);
+  }
   if (!top) {
     frame_sessions_.insert(session);
     tools.call("Runtime.runIfWaitingForDebugger", nlohmann::json::object(), session);
@@ -216,6 +223,13 @@ void PageEngine::on_event(const std::string& session, const std::string& method,
   } else if (method == "Page.navigatedWithinDocument") {
     if (params.value("frameId", "") == target_) {
       view_.source_changed(utf16(params.value("url", "")));
+    }
+  } else if (method == "Page.screencastFrame") {
+    devtools().call("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}},
+                    session_);
+    Frame frame;
+    if (const auto png = base64_decode(params.value("data", "")); png && decode_png(*png, frame)) {
+      view_.show_frame(frame.width, frame.height, std::move(frame.bgra));
     }
   } else if (method == "Page.loadEventFired") {
     load_finished();
