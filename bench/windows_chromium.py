@@ -56,7 +56,7 @@ def windows_start(args, hosted):
     try:
         run.wait('the load event', lambda e: e.get('event') == 'report')
         elapsed = time.perf_counter() - started
-        loaded = next(e for e in run.transcript.read() if e.get('event') == 'NavigationCompleted')
+        loaded = run.wait('the load', lambda e: e.get('event') == 'NavigationCompleted')
         close_window(find_window(run.process))
         run.expect_exit()
         return elapsed, loaded['process_age_ms'] / 1000

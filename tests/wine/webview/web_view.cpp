@@ -645,7 +645,8 @@ Controller::Controller(HWND parent, const EngineFactory& make_engine)
           {"parent", hex_window(parent)},
           {"parent_class", class_of(parent)},
           {"parent_style", static_cast<unsigned long>(GetWindowLongW(parent, GWL_STYLE))},
-          {"top_window", hex_window(GetAncestor(parent, GA_ROOT))}});
+          {"top_window", hex_window(GetAncestor(parent, GA_ROOT))},
+          {"process_age_ms", process_age_ms()}});
 }
 
 HRESULT Controller::closed_state(const char* call) {
