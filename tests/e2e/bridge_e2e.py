@@ -22,32 +22,28 @@ from e2e import (Program, Server, check, client_size, close_window,  # noqa: E40
                  expect_clean_exit, find_window, run_case, wait_for, window_exists)
 
 
-def case_bridge(args, home):
-    """The product's context: globals, refusals over both forms, the fallback."""
-    server = Server({"/": GLOBALS_PAGE})
+def product_page(args, home, page, check_report, what):
+    """The product's context showing `page`, whose one report `check_report` judges."""
+    server = Server({"/": page})
     program = Program([args.host, server.origin + "/"], home)
     try:
         window = find_window(program)
-        check_globals(server.next_report("the bridge"), LINUX)
+        check_report(server.next_report(what), LINUX)
         close_window(args.close_tool, window)
         expect_clean_exit(program)
     finally:
         program.kill()
         server.close()
+
+
+def case_bridge(args, home):
+    """The product's context: globals, refusals over both forms, the fallback."""
+    product_page(args, home, GLOBALS_PAGE, check_globals, "the bridge")
 
 
 def case_strict(args, home):
     """A page whose policy keeps the request form out falls back to host messages at once."""
-    server = Server({"/": STRICT_PAGE})
-    program = Program([args.host, server.origin + "/"], home)
-    try:
-        window = find_window(program)
-        check_strict(server.next_report("its requests under the policy"), LINUX)
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
+    product_page(args, home, STRICT_PAGE, check_strict, "its requests under the policy")
 
 
 def case_events(args, home):
