@@ -209,12 +209,22 @@ def case_strict(args, run_factory):
 
 
 def case_events(args, run_factory):
-    """The test context: a large result through the channel fetch; a claimed close request."""
+    """The test context: a large result through the channel fetch, the window's resize event,
+    a close request that a listener claims."""
     run = run_factory('events', {TEST_ORIGIN + '/': html(EVENTS_PAGE, TEST_ORIGIN)},
                       program='test_host', address=TEST_ORIGIN + '/')
     try:
         window = find_window(run.process)
         check_events(run.report('its listeners'), WINDOWS)
+        # The window's own event reaches the page's listener with the new inner size.
+        subprocess.run(['xdotool', 'windowsize', window, '1000', '700'], check=True)
+        resized = run.report('the resize event')
+        while resized.get('resized') != {'width': 1000, 'height': 700}:
+            check(resized.get('event') == 'kestrav://resize' and resized.get('id') == 0,
+                  f'unexpected report {resized}')
+            resized = run.report('the resize to 1000 x 700')
+        run.wait('the new bounds', lambda e: e.get('call') == 'put_Bounds'
+                 and e.get('bounds') == [0, 0, 1000, 700])
         close_window(window)
         heard = run.report('the close request')
         while 'resized' in heard:
