@@ -88,4 +88,35 @@ __declspec(dllexport) UINT __stdcall InstallWebView2Runtime(MSIHANDLE install) {
   return outcome.ok ? ERROR_SUCCESS : ERROR_INSTALL_FAILURE;
 }
 
+// Immediate custom action before InstallValidate, on install, upgrade and removal: a running
+// program is asked to close, as the setup program does; one that stays fails the installation
+// before anything is changed. Windows Installer would otherwise leave a file in use for a restart
+// (Wine leaves it behind).
+__declspec(dllexport) UINT __stdcall CloseRunningProgram(MSIHANDLE install) {
+  constexpr unsigned kCloseWaitMs = 10000;  // the setup program's wait
+  DWORD size = 0;
+  wchar_t empty[1] = L"";
+  if (MsiGetTargetPathW(install, L"INSTALLDIR", empty, &size) != ERROR_MORE_DATA) {
+    return ERROR_SUCCESS;
+  }
+  std::wstring folder(size + 1, L'\0');
+  size = static_cast<DWORD>(folder.size());
+  if (MsiGetTargetPathW(install, L"INSTALLDIR", folder.data(), &size) != ERROR_SUCCESS) {
+    return ERROR_SUCCESS;
+  }
+  folder.resize(size);
+  const std::wstring program = folder + property(install, L"ProgramFileName");
+  if (count_running(program.c_str()) == 0) {
+    return ERROR_SUCCESS;
+  }
+  report(install, INSTALLMESSAGE_INFO, L"Closing " + property(install, L"ProductName") + L"...");
+  if (close_running(program.c_str(), kCloseWaitMs) == 0) {
+    return ERROR_SUCCESS;
+  }
+  report(install, INSTALLMESSAGE_ERROR,
+         property(install, L"ProductName") +
+             L" is still running and did not close. Nothing was changed.");
+  return ERROR_INSTALL_FAILURE;
+}
+
 }  // extern "C"

@@ -120,6 +120,13 @@ program_ended_within() {
   return 1
 }
 
+# Ends the program started by start_program (the Linux process is the Windows one).
+stop_program() {
+  kill "$program_pid" 2>/dev/null
+  wait "$program_pid" 2>/dev/null
+  wineserver -w
+}
+
 # A certificate chain made by the build for these checks (make_signing_chain.sh). Signs FILE
 # into OUTPUT with the key of NAME (bootstrapper-signer, other-signer, publisher).
 sign_with() {

@@ -19,9 +19,9 @@ make_data_folder
 run_wine "$older" /S || fail "the older setup program failed: $?"
 expect_value "$uninstall_key" DisplayVersion 0.0.9
 
-# In place of the installed program, one that ignores close requests and ends by itself later.
+# In place of the installed program, one that ignores close requests.
 cp "$stubborn" "$install_dir/quorvel.exe"
-start_program '^Stubborn$' "$install_dir/quorvel.exe" 14
+start_program '^Stubborn$' "$install_dir/quorvel.exe" 60
 start=$(now_ms)
 unshare -n timeout --foreground 120 wine "$setup" /S
 status=$?
@@ -31,8 +31,7 @@ grep -qF "Quorvel is still running and did not close. Nothing was changed." <<<"
   fail "the log lacks why the setup program failed: $(log_text "$setup_log")"
 expect_value "$uninstall_key" DisplayVersion 0.0.9
 cmp -s "$install_dir/quorvel.exe" "$stubborn" || fail "the setup program replaced the running program"
-program_ended_within 20 || fail "the stubborn program still runs"
-wineserver -w
+stop_program
 
 # The older version's program (the same build) runs while the upgrade installs.
 cp "$KESTRAV_QUORVEL_EXE" "$install_dir/quorvel.exe"
