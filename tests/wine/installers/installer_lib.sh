@@ -111,6 +111,17 @@ start_program() {
   fail "$* showed no window titled $title"
 }
 
+# Prints the id of a window whose title matches TITLE_PATTERN once one shows (at most 60 s).
+wait_for_window() {
+  local window
+  for _ in $(seq 1 120); do
+    window="$(xdotool search --name "$1" 2>/dev/null | head -n 1)"
+    [[ -n "$window" ]] && { echo "$window"; return 0; }
+    sleep 0.5
+  done
+  fail "no window titled $1 showed"
+}
+
 # Whether the program started by start_program has ended, waiting at most SECONDS.
 program_ended_within() {
   for _ in $(seq 1 $(($1 * 2))); do

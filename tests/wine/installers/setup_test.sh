@@ -5,7 +5,8 @@
 # Wine having no runtime, shows the missing-runtime dialog and ends with 101; a silent uninstall
 # leaves nothing of the product behind and the user's web-view data untouched.
 # The installed program runs during the upgrade and the uninstall (under Wine it shows its
-# missing-runtime dialog and keeps running): both close it and go on. A program that does not
+# missing-runtime dialog and keeps running): interactively the setup program asks the user to
+# close it (Cancel ends it with status 3); silent runs close it and go on. A program that does not
 # close makes the silent upgrade fail with status 3 after its wait, changing nothing.
 # Usage: setup_test.sh SETUP OLDER_SETUP STUBBORN_PROGRAM OUTPUT_FOLDER
 set -uo pipefail
@@ -18,6 +19,24 @@ make_data_folder
 
 run_wine "$older" /S || fail "the older setup program failed: $?"
 expect_value "$uninstall_key" DisplayVersion 0.0.9
+
+# Interactively the setup program asks the user to close the running program; Cancel ends it with
+# status 3 and nothing changed.
+start_program '^Error$' "$install_dir/quorvel.exe"
+unshare -n timeout --foreground 120 wine "$setup" >/dev/null 2>&1 &
+setup_pid=$!
+xdotool key --window "$(wait_for_window '^Quorvel Setup: Installation Folder$')" Return
+box="$(wait_for_window '^Quorvel Setup$')"
+sleep 1
+import -window root "$out/close-quorvel-prompt.png"
+xdotool key --window "$box" Escape
+wait "$setup_pid"
+status=$?
+[[ $status == 3 ]] || fail "cancelled at the prompt, the setup program ended with $status, expected 3"
+expect_value "$uninstall_key" DisplayVersion 0.0.9
+kill -0 "$program_pid" 2>/dev/null || fail "the prompt closed the running program itself"
+stop_program
+echo "Interactive upgrade over the running program: the prompt (screenshot $out/close-quorvel-prompt.png), Cancel, status 3"
 
 # In place of the installed program, one that ignores close requests.
 cp "$stubborn" "$install_dir/quorvel.exe"
