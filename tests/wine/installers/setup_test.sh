@@ -7,7 +7,8 @@
 # The installed program runs during the upgrade and the uninstall (under Wine it shows its
 # missing-runtime dialog and keeps running): interactively the setup program asks the user to
 # close it (Cancel ends it with status 3); silent runs close it and go on. A program that does not
-# close makes the silent upgrade fail with status 3 after its wait, changing nothing.
+# close makes the silent upgrade fail with status 3 after its wait, and the silent uninstaller
+# remove nothing.
 # Usage: setup_test.sh SETUP OLDER_SETUP STUBBORN_PROGRAM OUTPUT_FOLDER
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/installer_lib.sh"
@@ -80,6 +81,27 @@ estimated=$(($(reg_value "$uninstall_key" EstimatedSize)))
   fail "EstimatedSize $estimated KB, the folder holds $size_kb KB"
 
 expect_installed_program_runs "$out/run"
+
+# The uninstaller over a program that does not close: it removes nothing and says why. (Its
+# status does not reach the caller: uninstall.exe runs a copy of itself from %TEMP% and ends at
+# once, as every NSIS uninstaller does.)
+rm -f "$setup_log"
+cp "$stubborn" "$install_dir/quorvel.exe"
+start_program '^Stubborn$' "$install_dir/quorvel.exe" 60
+unshare -n timeout --foreground 120 wine "$install_dir/uninstall.exe" /S
+for _ in $(seq 1 60); do
+  grep -qF "Quorvel is still running and did not close. Nothing was changed." \
+    <<<"$(log_text "$setup_log")" && break
+  sleep 0.5
+done
+grep -qF "Quorvel is still running and did not close. Nothing was changed." <<<"$(log_text "$setup_log")" ||
+  fail "the uninstaller did not say why it failed: $(log_text "$setup_log")"
+stop_program
+[[ "$(ls -A "$install_dir" | sort | tr '\n' ' ')" == "quorvel.exe uninstall.exe " ]] ||
+  fail "the uninstaller removed files of a program that did not close: $(ls -A "$install_dir")"
+expect_value "$uninstall_key" DisplayVersion "$KESTRAV_VERSION"
+echo "Silent uninstall over a program that does not close: nothing removed, the log says why"
+cp "$KESTRAV_QUORVEL_EXE" "$install_dir/quorvel.exe"
 
 start_program '^Error$' "$install_dir/quorvel.exe"
 start=$(now_ms)
