@@ -1,36 +1,25 @@
 #!/usr/bin/env bash
-# Stages the Debian package's files and makes the package: the stripped program, its manual page,
-# the desktop entry, the icons, the AppStream metainfo, the changelog and copyright, md5sums, and
-# a control file whose Depends dpkg-shlibdeps computes from the program.
+# Stages the Debian package's files and makes the package: the files both Linux packages install
+# (stage_files.sh), the changelog and copyright, md5sums, and a control file whose Depends
+# dpkg-shlibdeps computes from the program.
 # Usage: make_deb.sh PROGRAM META_FOLDER LOGO PACKAGE APP_ID STAGING_FOLDER OUTPUT.deb SIZE...
 set -euo pipefail
 program="$1" meta="$2" logo="$3" package="$4" app_id="$5" root="$6" output="$7"
 shift 7
-tools="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tools" && pwd)"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# Folders and files readable by all, whatever the caller's umask.
+umask 022
 
 rm -rf "$root"
-mkdir -p "$root/DEBIAN" "$root/usr/bin" "$root/usr/share/applications" \
-  "$root/usr/share/metainfo" "$root/usr/share/doc/$package" "$root/usr/share/man/man1"
-install -m 0755 "$program" "$root/usr/bin/$package"
-strip --strip-unneeded --remove-section=.comment --remove-section=.note "$root/usr/bin/$package"
-install -m 0644 "$meta/desktop" "$root/usr/share/applications/$app_id.desktop"
-install -m 0644 "$meta/metainfo.xml" "$root/usr/share/metainfo/$app_id.metainfo.xml"
+bash "$here/stage_files.sh" "$program" "$meta" "$logo" "$package" "$app_id" "$root" "$@"
+mkdir -p "$root/DEBIAN" "$root/usr/share/doc/$package"
 install -m 0644 "$meta/copyright" "$root/usr/share/doc/$package/copyright"
 gzip -9n <"$meta/changelog" >"$root/usr/share/doc/$package/changelog.gz"
-gzip -9n <"$meta/manpage" >"$root/usr/share/man/man1/$package.1.gz"
-chmod 0644 "$root/usr/share/doc/$package/changelog.gz" "$root/usr/share/man/man1/$package.1.gz"
-
-icons="$(mktemp -d)"
-trap 'rm -rf "$icons"' EXIT
-python3 "$tools/icon_sizes.py" "$logo" "$icons" "$@"
-for size in "$@"; do
-  install -D -m 0644 "$icons/$size.png" \
-    "$root/usr/share/icons/hicolor/${size}x${size}/apps/$package.png"
-done
+chmod 0644 "$root/usr/share/doc/$package/changelog.gz"
 
 # dpkg-shlibdeps reads the package's name from a source control file in debian/.
 work="$(mktemp -d)"
-trap 'rm -rf "$icons" "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/debian"
 printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$package" "$package" \
   >"$work/debian/control"

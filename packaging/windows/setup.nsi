@@ -9,10 +9,13 @@ Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
-; A file that cannot be written (the program still running) is retried or cancels the setup.
+; A file that cannot be written is retried or cancels the setup.
 AllowSkipFiles off
 
 !include "${PRODUCT_NSH}"
+; The setup program and the uninstaller it writes are signed when a certificate is given.
+!finalize '${SIGN_COMMAND} "%1"' = 0
+!uninstfinalize '${SIGN_COMMAND} "%1"' = 0
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
 
@@ -43,33 +46,85 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
-; Sets $0 to 1 when a runtime is installed: a "pv" value that is neither empty nor 0.0.0.0.
-Function WebView2Installed
-  SetRegView 64
-  ReadRegStr $0 HKLM "SOFTWARE\WOW6432Node\${WEBVIEW2_CLIENT}" "pv"
-  ${If} $0 == ""
-  ${OrIf} $0 == "0.0.0.0"
-    ReadRegStr $0 HKCU "Software\${WEBVIEW2_CLIENT}" "pv"
-  ${EndIf}
-  ${If} $0 == ""
-  ${OrIf} $0 == "0.0.0.0"
-    StrCpy $0 0
-  ${Else}
-    StrCpy $0 1
-  ${EndIf}
-FunctionEnd
+; The helper DLL (setup_support/) holds what the setup program shares with the Windows Installer
+; package: the runtime's registry test, the bootstrapper's signature check, and closing the running
+; program.
+!macro ExtractSupport
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\setup_support.dll" "${SUPPORT_DLL}"
+!macroend
+
+; A silent run shows no message: it appends why it failed to "<product> Setup.log" in the user's
+; temporary folder.
+!macro LogFailure un
+  Function ${un}LogFailure
+    Exch $R9
+    Push $R8
+    ${If} ${Silent}
+      FileOpen $R8 "$TEMP\${PRODUCT_NAME} Setup.log" a
+      FileSeek $R8 0 END
+      FileWrite $R8 "$R9$\r$\n"
+      FileClose $R8
+    ${EndIf}
+    Pop $R8
+    Pop $R9
+  FunctionEnd
+!macroend
+!insertmacro LogFailure ""
+!insertmacro LogFailure "un."
+
+; How long a silent install or uninstall waits for the running program to close.
+!define CLOSE_WAIT_MS 10000
+
+; The program must not run while its files are replaced or removed. Interactively the user closes
+; it (retry or cancel); a silent run asks it to close and fails with status 3 if it does not.
+!macro CloseRunningProgram un
+  Function ${un}CloseRunningProgram
+    System::Call '$PLUGINSDIR\setup_support.dll::ProgramRunning(w "$INSTDIR\${EXE_NAME}") i .r0 ?u'
+    ${If} $0 = 0
+      Return
+    ${EndIf}
+    ${If} ${Silent}
+      DetailPrint "Closing ${PRODUCT_NAME}..."
+      System::Call '$PLUGINSDIR\setup_support.dll::CloseProgram(w "$INSTDIR\${EXE_NAME}", i ${CLOSE_WAIT_MS}) i .r0 ?u'
+      ${If} $0 = 0
+        Return
+      ${EndIf}
+      Push "${PRODUCT_NAME} is still running and did not close. Nothing was changed."
+      Call ${un}LogFailure
+      SetErrorLevel 3
+      Quit
+    ${EndIf}
+    ${Do}
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${PRODUCT_NAME} is running. Close it, then choose Retry." IDRETRY retry
+      SetErrorLevel 3
+      Quit
+      retry:
+      System::Call '$PLUGINSDIR\setup_support.dll::ProgramRunning(w "$INSTDIR\${EXE_NAME}") i .r0 ?u'
+    ${LoopUntil} $0 = 0
+  FunctionEnd
+!macroend
+!insertmacro CloseRunningProgram ""
+!insertmacro CloseRunningProgram "un."
 
 Function Fail
   Pop $0
   DetailPrint "$0"
+  Push "$0"
+  Call LogFailure
   MessageBox MB_OK|MB_ICONSTOP "$0" /SD IDOK
   SetErrorLevel 2
   Abort "$0"
 FunctionEnd
 
+Section "-Running program"
+  !insertmacro ExtractSupport
+  Call CloseRunningProgram
+SectionEnd
+
 Section "-WebView2 runtime"
-  Call WebView2Installed
-  ${If} $0 == 1
+  System::Call '$PLUGINSDIR\setup_support.dll::WebView2RuntimeInstalled() i .r0 ?u'
+  ${If} $0 = 1
     DetailPrint "The WebView2 Runtime is installed."
   ${Else}
     InitPluginsDir
@@ -79,6 +134,13 @@ Section "-WebView2 runtime"
     ${IfNot} $0 == 0
     ${OrIfNot} ${FileExists} "$1"
       Push "The WebView2 Runtime installer could not be downloaded (error $0). Connect to the internet and run ${PRODUCT_NAME} Setup again."
+      Call Fail
+    ${EndIf}
+    ; Only Microsoft's signed bootstrapper runs.
+    System::Call '$PLUGINSDIR\setup_support.dll::CheckSigner(w r1, w "${WEBVIEW2_SIGNER}", w .r2, i ${NSIS_MAX_STRLEN}) i .r0 ?u'
+    ${IfNot} $0 = 0
+      Delete "$1"
+      Push "$2 ${PRODUCT_NAME} was not installed."
       Call Fail
     ${EndIf}
     DetailPrint "Installing the WebView2 Runtime..."
@@ -118,6 +180,8 @@ SectionEnd
 
 ; The web view's data folder (%LOCALAPPDATA%\<identifier>) is the user's and stays.
 Section "Uninstall"
+  !insertmacro ExtractSupport
+  Call un.CloseRunningProgram
   Delete "$SMPROGRAMS\${PRODUCT_NAME}.lnk"
   Delete "$INSTDIR\${EXE_NAME}"
   Delete "$INSTDIR\uninstall.exe"

@@ -53,6 +53,12 @@ def check_files(deb, app_id):
     check(files == expected, f"package files {files}, expected {expected}")
     owners = {line.split()[1] for line in listing}
     check(owners == {"root/root"}, f"file owners {owners}")
+    # Made under umask 022 whatever the builder's: every folder readable and searchable by all.
+    folder_modes = {line.split()[-1]: line.split()[0] for line in listing if line.startswith("d")}
+    check(set(folder_modes.values()) == {"drwxr-xr-x"}, f"folder modes {folder_modes}")
+    file_modes = {line.split()[-1]: line.split()[0] for line in listing if not line.startswith("d")}
+    check(file_modes.pop("./usr/bin/quorvel") == "-rwxr-xr-x" and
+          set(file_modes.values()) == {"-rw-r--r--"}, f"file modes {file_modes}")
 
 
 def check_validators(deb, unpacked, app_id):

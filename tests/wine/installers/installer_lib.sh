@@ -24,6 +24,9 @@ fresh_prefix() {
   install_dir="$local_app_data/Programs/Quorvel"
   shortcut="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quorvel.lnk"
   data_folder="$local_app_data/$KESTRAV_IDENTIFIER"
+  # Where a silent setup program or uninstaller writes why it failed: %TEMP%, which Wine puts
+  # in the user's folder.
+  setup_log="$WINEPREFIX/drive_c/users/$user/Temp/Quorvel Setup.log"
   uninstall_key="HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$KESTRAV_IDENTIFIER"
 }
 
@@ -90,4 +93,63 @@ seconds_since() {
 }
 now_ms() {
   echo "$(($(date +%s%N) / 1000000))"
+}
+
+# Starts a Windows program in the background and waits until a window whose title matches
+# TITLE_PATTERN shows; sets program_pid. Under Wine the installed quorvel.exe shows its
+# missing-runtime dialog ("Error") and keeps running until it is closed.
+start_program() {
+  local title="$1"
+  shift
+  wine "$@" >/dev/null 2>&1 &
+  program_pid=$!
+  for _ in $(seq 1 120); do
+    [[ -n "$(xdotool search --name "$title" 2>/dev/null)" ]] && return 0
+    kill -0 "$program_pid" 2>/dev/null || fail "$* ended before showing a window"
+    sleep 0.5
+  done
+  fail "$* showed no window titled $title"
+}
+
+# Prints the id of a window whose title matches TITLE_PATTERN once one shows (at most 60 s).
+wait_for_window() {
+  local window
+  for _ in $(seq 1 120); do
+    window="$(xdotool search --name "$1" 2>/dev/null | head -n 1)"
+    [[ -n "$window" ]] && { echo "$window"; return 0; }
+    sleep 0.5
+  done
+  fail "no window titled $1 showed"
+}
+
+# Whether the program started by start_program has ended, waiting at most SECONDS.
+program_ended_within() {
+  for _ in $(seq 1 $(($1 * 2))); do
+    kill -0 "$program_pid" 2>/dev/null || return 0
+    sleep 0.5
+  done
+  return 1
+}
+
+# Ends the program started by start_program (the Linux process is the Windows one).
+stop_program() {
+  kill "$program_pid" 2>/dev/null
+  wait "$program_pid" 2>/dev/null
+  wineserver -w
+}
+
+# A certificate chain made by the build for these checks (make_signing_chain.sh). Signs FILE
+# into OUTPUT with the key of NAME (bootstrapper-signer, other-signer, publisher).
+sign_with() {
+  osslsigncode sign -certs "$KESTRAV_SIGNING_CHAIN/$1.chain.pem" -key "$KESTRAV_SIGNING_CHAIN/$1.key" \
+    -h sha256 -in "$2" -out "$3" >/dev/null || fail "cannot sign $2 with $1's certificate"
+}
+
+# A log's text whatever its encoding (Windows Installer may write UTF-16).
+log_text() {
+  if [[ "$(head -c 2 "$1" 2>/dev/null | od -An -tx1 | tr -d ' ')" == fffe ]]; then
+    iconv -f UTF-16 -t UTF-8 "$1" | tr -d '\r'
+  else
+    tr -d '\r' <"$1" 2>/dev/null
+  fi
 }
