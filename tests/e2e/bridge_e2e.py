@@ -114,6 +114,13 @@ GLOBALS_PAGE = """<!doctype html>
     return o;
   }});
   r.afterLong = [await longDone, await shortDone, settled];
+
+  // The top frame's sender shows no secret, and a page that replaces the engine's handler
+  // catches nothing the sender posts.
+  let caught = null;
+  try {{ window.webkit.messageHandlers.ipc.postMessage = (s) => {{ caught = s; }}; }} catch (e) {{}}
+  window.ipc.postMessage('{{}}');
+  r.secretHidden = [/[0-9a-f]{{32}}/.test(window.ipc.postMessage.toString()), caught];
   report(r);
 }})();
 </script>"""
@@ -158,6 +165,8 @@ def case_bridge(args, home):
         check(r["warnings"] == [fallback], f"console warnings {r['warnings']}")
         check(r["afterLong"] == [refusal, {"error": not_found}, ["short", "long"]],
               f"a 16 MiB message and a short one after it: {r['afterLong']}")
+
+        check(r["secretHidden"] == [False, None], f"the sender's secret: {r['secretHidden']}")
 
         close_window(args.close_tool, window)
         expect_clean_exit(program)
@@ -297,7 +306,68 @@ def case_frames(args, home):
         server.close()
 
 
-CASES = {"bridge": case_bridge, "events": case_events, "frames": case_frames}
+# Forty of the slowest texts to parse under the size bound, posted as fast as the page can, with
+# short requests meanwhile; then hundreds of replies and large request-form bodies are left
+# queued and the page says so, and the window is closed at once.
+FLOOD_PAGE = """<!doctype html>
+<script>""" + BRIDGE_JS + """
+(async () => {{
+  await outcome(internals.invoke('hello'));
+  const head = '{{"cmd":"plugin:window|title","callback":'
+      + internals.transformCallback(() => {{}}, true) + ',"error":';
+  const tail = ',"options":null,"__KESTRAV_INVOKE_KEY__":"' + invokeKey + '"}}';
+  const worst = '[' + '[],'.repeat(Math.floor((16 * 1024 * 1024 - 200) / 3)) + '[]]';
+  const answers = [];
+  const flooded = Promise.all(Array.from({{length: 40}}, () => new Promise((resolve) => {{
+    const error = internals.transformCallback((e) => {{ answers.push(String(e)); resolve(); }}, true);
+    window.ipc.postMessage(head + error + ',"payload":' + worst + tail);
+  }})));
+  const waits = [];
+  for (let i = 0; i < 20; i++) {{
+    const start = performance.now();
+    await outcome(sendMessageForm('hello', {{}}));
+    waits.push(performance.now() - start);
+  }}
+  await flooded;
+  const counts = {{}};
+  for (const answer of answers) counts[answer] = (counts[answer] || 0) + 1;
+  report({{counts, waits}});
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  const large = Array.from({{length: 200000}}, () => []);
+  for (let i = 0; i < 4; i++) {{
+    internals.invoke('hello', large);
+    window.ipc.postMessage(head + '2,"payload":' + worst + tail);
+  }}
+  for (let i = 0; i < 500; i++) sendMessageForm('hello', {{}});
+  report({{queued: true}});
+}})();
+</script>"""
+
+
+def case_flood(args, home):
+    """Forty 16 MiB texts: those past the bound are refused at once, the rest answered, short
+    requests answered meanwhile; closing the window with texts and replies queued ends the
+    process cleanly."""
+    server = Server({"/": FLOOD_PAGE})
+    program = Program([args.host, server.origin + "/"], home)
+    try:
+        window = find_window(program)
+        r = server.next_report("the flood's answers", timeout=300)
+        refusal = "IPC text refused: too many large texts from this page are waiting to be parsed"
+        counts = r["counts"]
+        check(set(counts) == {refusal, ANSWERS["refused_title"]} and sum(counts.values()) == 40,
+              f"answers to the flood: {counts}")
+        check(len(r["waits"]) == 20, f"short requests answered: {len(r['waits'])}")
+        check(server.next_report("what it left queued", timeout=60) == {"queued": True},
+              "unexpected report")
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        server.close()
+
+
+CASES = {"bridge": case_bridge, "events": case_events, "frames": case_frames, "flood": case_flood}
 
 
 def main():
