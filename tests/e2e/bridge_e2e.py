@@ -367,7 +367,43 @@ def case_flood(args, home):
         server.close()
 
 
-CASES = {"bridge": case_bridge, "events": case_events, "frames": case_frames, "flood": case_flood}
+# Only the end of the flood: large texts and replies queued when the window closes. Short enough
+# for the sanitizer build.
+QUEUED_PAGE = """<!doctype html>
+<script>""" + BRIDGE_JS + """
+(async () => {{
+  await outcome(internals.invoke('hello'));
+  const head = '{{"cmd":"plugin:window|title","callback":1,"error":2,"payload":';
+  const tail = ',"options":null,"__KESTRAV_INVOKE_KEY__":"' + invokeKey + '"}}';
+  const worst = '[' + '[],'.repeat(Math.floor((16 * 1024 * 1024 - 200) / 3)) + '[]]';
+  const large = Array.from({{length: 200000}}, () => []);
+  for (let i = 0; i < 4; i++) {{
+    internals.invoke('hello', large);
+    window.ipc.postMessage(head + worst + tail);
+  }}
+  for (let i = 0; i < 500; i++) sendMessageForm('hello', {{}});
+  report({{queued: true}});
+}})();
+</script>"""
+
+
+def case_close_queued(args, home):
+    """Closing the window while large texts and replies are queued ends the process cleanly."""
+    server = Server({"/": QUEUED_PAGE})
+    program = Program([args.host, server.origin + "/"], home)
+    try:
+        window = find_window(program)
+        check(server.next_report("what it left queued", timeout=120) == {"queued": True},
+              "unexpected report")
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        server.close()
+
+
+CASES = {"bridge": case_bridge, "events": case_events, "frames": case_frames, "flood": case_flood,
+         "close-queued": case_close_queued}
 
 
 def main():
