@@ -35,14 +35,14 @@ const std::string* Headers::find(std::string_view name) const {
   return nullptr;
 }
 
-std::optional<std::string> take_body(Request& request, std::size_t limit) {
+Result<std::optional<std::string>> take_body(Request& request, std::size_t limit) {
   if (request.read_body) {
     return std::exchange(request.read_body, nullptr)(limit);
   }
   if (request.body.size() > limit) {
-    return std::nullopt;
+    return std::optional<std::string>();
   }
-  return std::move(request.body);
+  return std::optional<std::string>(std::move(request.body));
 }
 
 }  // namespace kestrav::http

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace kestrav::http {
 
 struct Header {
@@ -39,8 +41,9 @@ class Headers {
   std::vector<Header> entries_;
 };
 
-// Reads at most `limit` bytes of a body; nothing when the body holds more.
-using BodyReader = std::function<std::optional<std::string>(std::size_t limit)>;
+// Reads at most `limit` bytes of a body; nothing when the body holds more, a failure when the
+// engine's stream fails before the end.
+using BodyReader = std::function<Result<std::optional<std::string>>(std::size_t limit)>;
 
 // The body is a byte string: JSON text or raw bytes travel in it without conversion.
 struct Request {
@@ -52,8 +55,9 @@ struct Request {
   BodyReader read_body = nullptr;
 };
 
-// The request's body, moved out, or nothing when it is longer than `limit` bytes.
-std::optional<std::string> take_body(Request& request, std::size_t limit);
+// The request's body, moved out, or nothing when it is longer than `limit` bytes, or the failure
+// of its reader.
+Result<std::optional<std::string>> take_body(Request& request, std::size_t limit);
 
 struct Response {
   std::uint16_t status = 200;

@@ -83,7 +83,8 @@ void BM_RefusedMessageForm(benchmark::State& state) {
       R"({"cmd":"plugin:window|title","callback":3735928559,"error":4027435774,"payload":{},)"
       R"("options":null,"__KESTRAV_INVOKE_KEY__":"0123456789abcdefghij"})";
   for (auto _ : state) {
-    fixture.transport.handle_host_message(message, "main", "https://app.quorvel.tech/");
+    fixture.transport.handle_host_message(HostMessage{message}, "main",
+                                          "https://app.quorvel.tech/");
     benchmark::DoNotOptimize(fixture.webview->last);
   }
 }
@@ -95,18 +96,21 @@ BENCHMARK(BM_RefusedMessageForm);
 void BM_WorstMessageOnTheMainThread(benchmark::State& state) {
   const bool background = state.range(0) == 1;
   Fixture fixture;
-  std::vector<std::function<void()>> handed_over;
+  std::vector<std::function<void(std::stop_token)>> handed_over;
   Transport transport{TransportConfig{
       .invoke_key = std::string(kKey),
       .access_table = {},
       .origin_rules = {},
       .find_webview = [&](std::string_view) { return fixture.webview; },
       .app_commands = {},
-      .parse_in_background =
-          background ? BackgroundWork([&](std::function<void()> work, std::function<void()>) {
-            handed_over.push_back(std::move(work));
-          })
-                     : nullptr,
+      .parse_in_background = background
+                                 ? BackgroundWork([&](std::string_view, std::size_t,
+                                                      std::function<void(std::stop_token)> work,
+                                                      std::function<void()>) {
+                                     handed_over.push_back(std::move(work));
+                                     return true;
+                                   })
+                                 : nullptr,
   }};
   const std::string head = R"({"cmd":"plugin:window|title","callback":1,"error":2,"payload":[)";
   const std::string tail = R"([]],"options":null,"__KESTRAV_INVOKE_KEY__":"0123456789abcdefghij"})";
@@ -120,7 +124,8 @@ void BM_WorstMessageOnTheMainThread(benchmark::State& state) {
     std::string copy = message;
     handed_over.clear();
     state.ResumeTiming();
-    transport.handle_host_message(std::move(copy), "main", "https://app.quorvel.tech/");
+    transport.handle_host_message(HostMessage{std::move(copy)}, "main",
+                                  "https://app.quorvel.tech/");
     benchmark::DoNotOptimize(fixture.webview->last);
   }
 }

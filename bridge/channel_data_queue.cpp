@@ -7,10 +7,18 @@ std::uint32_t next_data_id() {
   return counter.fetch_add(1, std::memory_order_relaxed);
 }
 
-std::uint32_t ChannelDataQueue::put(std::string_view webview_label, ChannelData data) {
-  std::uint32_t id = next_data_id();
+std::optional<std::uint32_t> ChannelDataQueue::put(std::string_view webview_label, ChannelData data,
+                                                   const std::function<bool()>& still_current) {
   std::lock_guard lock(mutex_);
-  entries_.insert_or_assign(id, Entry{std::string(webview_label), std::move(data)});
+  if (still_current && !still_current()) {
+    return std::nullopt;
+  }
+  // Once the counter has wrapped, an id may still be held by an entry never fetched.
+  std::uint32_t id = next_id_();
+  while (entries_.contains(id)) {
+    id = next_id_();
+  }
+  entries_.emplace(id, Entry{std::string(webview_label), std::move(data)});
   return id;
 }
 

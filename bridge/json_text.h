@@ -1,6 +1,7 @@
 #pragma once
 // Parsing JSON texts from pages.
 
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,9 @@ namespace kestrav::bridge {
 // Deeper nesting is refused: copying, comparing or writing such a value recurses once per level.
 inline constexpr int kMaxJsonDepth = 128;
 
-// The value, or a failure text naming line and column.
-Result<nlohmann::json> parse_json_text(std::string_view text);
+// The value, or a failure text naming line and column. A stop request ends the parse within a
+// few kilobytes of text, with a failure.
+Result<nlohmann::json> parse_json_text(std::string_view text, std::stop_token stop = {});
 
 // An exception's text without the library's "[json.exception...] " tag.
 std::string json_error_text(const nlohmann::json::exception& error);

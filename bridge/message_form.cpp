@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "bridge/input_limits.h"
 #include "bridge/json_text.h"
 #include "bridge/mime_type.h"
 
@@ -130,18 +131,17 @@ class ErrorIdFinder : public nlohmann::json_sax<json> {
   bool key_is_error_ = false;
 };
 
-constexpr std::size_t kErrorIdSearchBytes = 4096;
 }  // namespace
 
 std::optional<std::uint32_t> find_error_id(std::string_view text) {
   ErrorIdFinder finder;
-  json::sax_parse(text.substr(0, kErrorIdSearchBytes), &finder, json::input_format_t::json,
+  json::sax_parse(text.substr(0, kHostMessageHead), &finder, json::input_format_t::json,
                   /*strict=*/false);
   return finder.found;
 }
 
-Result<InvokeMessage> parse_invoke_message(std::string_view text) {
-  auto parsed = parse_json_text(text);
+Result<InvokeMessage> parse_invoke_message(std::string_view text, std::stop_token stop) {
+  auto parsed = parse_json_text(text, std::move(stop));
   if (!parsed) {
     return Failure{parsed.error()};
   }

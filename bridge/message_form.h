@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -25,7 +26,7 @@ struct InvokeMessage {
 };
 
 // The message, or a failure text that names the member at fault.
-Result<InvokeMessage> parse_invoke_message(std::string_view text);
+Result<InvokeMessage> parse_invoke_message(std::string_view text, std::stop_token stop = {});
 
 // The `error` member of a message that cannot be read, found without building the message: only
 // its first few kilobytes are looked at, where the page's own bridge puts that member.

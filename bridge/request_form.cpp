@@ -128,21 +128,24 @@ Result<RequestHead> read_request_head(http::Request& request, UrlCache& origins)
 
 Result<std::string> take_request_body(http::Request& request, BodyKind kind) {
   const std::size_t limit = kind == BodyKind::bytes ? kMaxBytesBody : kMaxJsonText;
-  std::optional<std::string> body = http::take_body(request, limit);
+  Result<std::optional<std::string>> body = http::take_body(request, limit);
   if (!body) {
+    return Failure{body.error()};
+  }
+  if (!*body) {
     return Failure{body_too_large_text(limit)};
   }
-  return std::move(*body);
+  return std::move(**body);
 }
 
-Result<InvokeBody> parse_request_body(std::string body, BodyKind kind) {
+Result<InvokeBody> parse_request_body(std::string body, BodyKind kind, std::stop_token stop) {
   if (kind == BodyKind::bytes) {
     return InvokeBody{Bytes{std::move(body)}};
   }
   if (body.empty()) {
     return InvokeBody{nlohmann::json::object()};
   }
-  auto parsed = parse_json_text(body);
+  auto parsed = parse_json_text(body, std::move(stop));
   if (!parsed) {
     return Failure{parsed.error()};
   }

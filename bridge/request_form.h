@@ -2,6 +2,7 @@
 // The request form: an HTTP POST to the IPC scheme, and the HTTP answers it gets.
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,8 @@ Result<RequestHead> read_request_head(http::Request& request, UrlCache& origins)
 Result<std::string> take_request_body(http::Request& request, BodyKind kind);
 
 // The body as its content type says; nesting deeper than kMaxJsonDepth is refused before any of
-// it is parsed. Any thread.
-Result<InvokeBody> parse_request_body(std::string body, BodyKind kind);
+// it is parsed. Any thread; a stop request ends the parse early, with a failure.
+Result<InvokeBody> parse_request_body(std::string body, BodyKind kind, std::stop_token stop = {});
 
 // All three steps.
 Result<InvokeRequest> read_request_form(http::Request&& request, UrlCache& origins);

@@ -41,9 +41,13 @@ void ResponseChannel::send(ChannelData message) {
   } else if (!json && message.data.size() < kMaxInlineBytes) {
     value = indexed ? indexed_bytes_message(message.data, index) : bytes_value(message.data);
   } else {
-    std::uint32_t data_id = queue_->put(webview_->label(), std::move(message));
-    webview_->evaluate_script(indexed ? indexed_fetch_script(callback_id_, data_id, index)
-                                      : fetch_script(callback_id_, data_id));
+    // Data for a document that has been replaced is never stored: the next one could fetch it.
+    std::optional<std::uint32_t> data_id = queue_->put(
+        webview_->label(), std::move(message), [this] { return webview_->is_current_document(); });
+    if (data_id) {
+      webview_->evaluate_script(indexed ? indexed_fetch_script(callback_id_, *data_id, index)
+                                        : fetch_script(callback_id_, *data_id));
+    }
     return;
   }
   webview_->evaluate_script(callback_call(callback_id_, value));

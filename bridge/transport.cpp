@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <type_traits>
 
 #include "bridge/channel_family.h"
@@ -42,17 +43,21 @@ void report_invoke_key_mismatch() {
 }
 
 // Hands what `parse` makes to `finish`: at once for a short text, after a trip through the
-// background for a long one.
+// background for a long one. False, with neither called, when the background refuses the text.
 template <class Parse, class Finish>
-void parse_then(const BackgroundWork& background, std::size_t text_size, Parse parse,
-                Finish finish) {
+bool parse_then(const BackgroundWork& background, std::string_view webview_label,
+                std::size_t text_size, Parse parse, Finish finish) {
   if (!background || text_size < kParseInBackgroundFrom) {
-    finish(parse());
-    return;
+    finish(parse(std::stop_token()));
+    return true;
   }
-  auto value = std::make_shared<std::optional<std::invoke_result_t<Parse&>>>();
-  background([value, parse = std::move(parse)]() mutable { value->emplace(parse()); },
-             [value, finish = std::move(finish)]() mutable { finish(std::move(**value)); });
+  auto value = std::make_shared<std::optional<std::invoke_result_t<Parse&, std::stop_token>>>();
+  return background(
+      webview_label, text_size,
+      [value, parse = std::move(parse)](std::stop_token stop) mutable {
+        value->emplace(parse(std::move(stop)));
+      },
+      [value, finish = std::move(finish)]() mutable { finish(std::move(**value)); });
 }
 
 // A host message as read: the message, or the failure and the page's handler for failures.
@@ -61,15 +66,20 @@ struct ReadMessage {
   std::optional<std::uint32_t> error_id;
 };
 
-ReadMessage read_host_message(std::string_view text) {
-  ReadMessage read{text.size() > kMaxJsonText
+ReadMessage read_host_message(const HostMessage& message, std::stop_token stop) {
+  ReadMessage read{message.cut || message.text.size() > kMaxJsonText
                        ? Result<InvokeMessage>(Failure{message_too_large_text()})
-                       : parse_invoke_message(text),
+                       : parse_invoke_message(message.text, std::move(stop)),
                    std::nullopt};
   if (!read.message) {
-    read.error_id = find_error_id(text);
+    read.error_id = find_error_id(message.text);
   }
   return read;
+}
+
+// The request form's answer to a text that was not parsed.
+http::Response waiting_texts_answer() {
+  return text_answer(500, too_many_waiting_texts_text());
 }
 }  // namespace
 
@@ -137,13 +147,16 @@ void Transport::handle_ipc_request(http::Request request, std::string_view webvi
   const BodyKind kind = (*head).body_kind;
   // Raw bytes are not parsed, whatever their size.
   const std::size_t text_size = kind == BodyKind::json ? (*body).size() : 0;
-  parse_then(
-      parse_in_background_, text_size,
-      [body = std::move(*body), kind]() mutable {
-        return parse_request_body(std::move(body), kind);
+  // Shared: the answer is still needed when the background refuses the text.
+  auto answer_once = std::make_shared<http::Respond>(std::move(answer));
+  const bool taken = parse_then(
+      parse_in_background_, webview_label, text_size,
+      [body = std::move(*body), kind](std::stop_token stop) mutable {
+        return parse_request_body(std::move(body), kind, std::move(stop));
       },
       [this, head = std::move(*head), webview = std::move(webview),
-       answer = std::move(answer)](Result<InvokeBody> parsed) mutable {
+       answer_once](Result<InvokeBody> parsed) mutable {
+        http::Respond answer = std::move(*answer_once);
         if (!parsed) {
           answer(text_answer(500, parsed.error()));
           return;
@@ -152,9 +165,12 @@ void Transport::handle_ipc_request(http::Request request, std::string_view webvi
         dispatch(std::move(head.request), std::move(webview),
                  request_form_responder(std::move(answer)));
       });
+  if (!taken) {
+    (*answer_once)(waiting_texts_answer());
+  }
 }
 
-void Transport::handle_host_message(std::string message, std::string_view webview_label,
+void Transport::handle_host_message(HostMessage message, std::string_view webview_label,
                                     std::string_view sender_address) {
   auto webview = find_webview_(webview_label);
   if (!webview) {
@@ -162,15 +178,25 @@ void Transport::handle_host_message(std::string message, std::string_view webvie
   }
   webview = webview->bind_to_current_document();
   auto page_url = sender_addresses_.parse(sender_address);
-  const std::size_t text_size = message.size();
-  parse_then(
-      parse_in_background_, text_size,
-      [message = std::move(message)] { return read_host_message(message); },
-      [this, webview = std::move(webview),
-       page_url = std::move(page_url)](ReadMessage read) mutable {
+  // A text cut by the backend is refused without a trip through the background.
+  const std::size_t text_size = message.cut ? 0 : message.text.size();
+  std::optional<std::uint32_t> error_id_if_refused;
+  if (text_size >= kParseInBackgroundFrom) {
+    error_id_if_refused = find_error_id(message.text);
+  }
+  const bool taken = parse_then(
+      parse_in_background_, webview_label, text_size,
+      [message = std::move(message)](std::stop_token stop) {
+        return read_host_message(message, std::move(stop));
+      },
+      [this, webview, page_url](ReadMessage read) mutable {
         finish_host_message(std::move(read.message), read.error_id, std::move(page_url),
                             std::move(webview));
       });
+  if (!taken) {
+    finish_host_message(Failure{too_many_waiting_texts_text()}, error_id_if_refused,
+                        std::move(page_url), std::move(webview));
+  }
 }
 
 void Transport::finish_host_message(Result<InvokeMessage> parsed,

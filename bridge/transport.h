@@ -7,7 +7,8 @@
 //   - every host message: handle_host_message(text, webview label, sender document address).
 // Both are called on the thread that owns the web views (the main thread). A large JSON text is
 // parsed in the background, when the shell offers it, and its request is handled on the main
-// thread once parsed: a smaller request sent after it may be handled first. Results may arrive
+// thread once parsed: a smaller request sent after it may be handled first. When too many large
+// texts wait, a new one is refused at once. Results may arrive
 // later from any thread: through `respond` for the request form, through
 // WebViewRef::evaluate_script for the message form.
 
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,7 @@
 #include "bridge/access_check.h"
 #include "bridge/channel_data_queue.h"
 #include "bridge/command_family.h"
+#include "bridge/host_message.h"
 #include "bridge/message_form.h"
 #include "bridge/request_origin.h"
 #include "bridge/responder.h"
@@ -35,10 +38,13 @@ namespace kestrav::bridge {
 // Finds a live web view by label; nullptr when there is none.
 using WebViewLookup = std::function<std::shared_ptr<WebViewRef>(std::string_view label)>;
 
-// Runs `work` on another thread, then, if it returned, `finish` on the main thread. Works are
-// carried out one at a time, in the order they were handed over.
+// Hands the `bytes` of a web view's text to `work` on another thread, then, unless the work was
+// told to stop, runs `finish` on the main thread. Works are carried out one at a time, in the
+// order they were handed over. False, with nothing handed over, when the texts waiting would
+// then pass a bound (bridge/input_limits.h).
 using BackgroundWork =
-    std::function<void(std::function<void()> work, std::function<void()> finish)>;
+    std::function<bool(std::string_view webview_label, std::size_t bytes,
+                       std::function<void(std::stop_token)> work, std::function<void()> finish)>;
 
 struct TransportConfig {
   std::string invoke_key;
@@ -66,7 +72,7 @@ class Transport {
 
   void handle_ipc_request(http::Request request, std::string_view webview_label,
                           http::Respond respond);
-  void handle_host_message(std::string message, std::string_view webview_label,
+  void handle_host_message(HostMessage message, std::string_view webview_label,
                            std::string_view sender_address);
 
   // The shared road of both forms. The responder is called at most once, or released uncalled

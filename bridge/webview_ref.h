@@ -25,6 +25,10 @@ class WebViewRef : public std::enable_shared_from_this<WebViewRef> {
   // that late answers never reach a page that did not ask. A web view that does not tell its
   // documents apart gives itself.
   virtual std::shared_ptr<WebViewRef> bind_to_current_document() { return shared_from_this(); }
+  // Any thread. Whether the document this reference is bound to is still the one shown; for an
+  // unbound reference, whether the web view is still there. Never blocks for long, so callers
+  // may hold their own locks.
+  virtual bool is_current_document() const { return true; }
 };
 
 }  // namespace kestrav::bridge

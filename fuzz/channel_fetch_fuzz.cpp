@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   std::uint32_t first = 0;
   for (int i = 0; i < 8; ++i) {
     const std::string& owner = owners[i % 2];
-    const std::uint32_t id = queue->put(owner, {ChannelData::Kind::json, "\"" + owner + "\""});
+    const std::uint32_t id = *queue->put(owner, {ChannelData::Kind::json, "\"" + owner + "\""});
     first = i == 0 ? id : first;
   }
   CommandFamily family = channel_family(queue);

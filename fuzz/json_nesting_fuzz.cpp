@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <stop_token>
 #include <string>
 
 #include "bridge/json_text.h"
@@ -68,6 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   }
   auto parsed = kestrav::bridge::parse_json_text(text);
   if (parsed && depth_of(*parsed) > kestrav::bridge::kMaxJsonDepth) {
+    std::abort();
+  }
+  // The parse that can be stopped reads the same text the same way while no stop is asked for.
+  std::stop_source never_stopped;
+  auto stoppable = kestrav::bridge::parse_json_text(text, never_stopped.get_token());
+  if (parsed.ok() != stoppable.ok() || parsed.error() != stoppable.error() ||
+      (parsed && *parsed != *stoppable)) {
     std::abort();
   }
   return 0;

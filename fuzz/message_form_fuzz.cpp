@@ -63,10 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     sender = text.substr(0, newline);
     text.remove_prefix(newline + 1);
   }
+  // A leading 0x01 plays a backend that handed over only the head of a message over the bound.
+  const bool cut = text.starts_with('\x01');
+  if (cut) {
+    text.remove_prefix(1);
+  }
   webview->scripts.clear();
-  transport.handle_host_message(std::string(text), "main", sender);
+  transport.handle_host_message(bridge::HostMessage{std::string(text), cut}, "main", sender);
   const std::vector<std::string>& scripts = webview->scripts;
-  if (scripts.size() > 2 ||
+  if ((cut &&
+       (scripts.empty() || !scripts[0].starts_with("console.error(\"IPC message is larger"))) ||
+      scripts.size() > 2 ||
       (scripts.size() == 2 &&
        !(scripts[0].starts_with("console.error(") &&
          scripts[1].starts_with("window.__KESTRAV_INTERNALS__.runCallback(")))) {

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   // once, and never further than the bound.
   int reads = 0;
   request.read_body = [&reads, body = data.ConsumeRemainingBytesAsString()](
-                          std::size_t limit) -> std::optional<std::string> {
+                          std::size_t limit) -> Result<std::optional<std::string>> {
     ++reads;
     if (limit != bridge::kMaxBytesBody && limit != bridge::kMaxJsonText) {
       std::abort();

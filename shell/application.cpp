@@ -11,6 +11,7 @@
 #include "bridge/events/event_commands.h"
 #include "bridge/events/event_family_script.h"
 #include "bridge/events/window_events.h"
+#include "bridge/input_limits.h"
 #include "bridge/scripts/init_scripts.h"
 #include "context/fixed_runtime.h"
 #include "shell/asset_settings.h"
@@ -79,8 +80,11 @@ Application::Application(std::unique_ptr<platform::Backend> backend, AppBuilder 
       builder_(std::move(builder)),
       context_(std::move(context)),
       // A task that fails on a worker fails the loop, as one on the main thread would.
-      text_parser_(1, [this](std::exception_ptr failure) { fail_loop(failure); }),
-      command_workers_(kCommandWorkers,
+      text_parser_(std::in_place,
+                   BoundedWorker::Limits{.per_owner = bridge::kMaxWaitingTextsPerWebView,
+                                         .total = bridge::kMaxWaitingTexts},
+                   [this](std::exception_ptr failure) { fail_loop(failure); }),
+      command_workers_(std::in_place, kCommandWorkers,
                        [this](std::exception_ptr failure) { fail_loop(failure); }) {
   const platform::PlatformTraits& traits = backend_->traits();
   transport_ = std::make_unique<bridge::Transport>(bridge::TransportConfig{
@@ -95,23 +99,34 @@ Application::Application(std::unique_ptr<platform::Backend> backend, AppBuilder 
           },
       .find_webview = [this](std::string_view label) { return find_web_view(label); },
       .app_commands = builder_.command_handler()
-                          ? on_workers(builder_.command_handler(), command_workers_)
+                          ? on_workers(builder_.command_handler(), *command_workers_)
                           : nullptr,
       .parse_in_background =
-          [this](std::function<void()> work, std::function<void()> finish) {
-            text_parser_.submit(
-                [this, work = std::move(work), finish = std::move(finish)]() mutable {
-                  work();
-                  backend_->loop().post(std::move(finish));
+          [this](std::string_view label, std::size_t bytes,
+                 std::function<void(std::stop_token)> work, std::function<void()> finish) {
+            // The text's bytes count until its request has been handled on the main thread, so a
+            // parsed value waiting there is bounded too.
+            auto reservation = text_parser_->reserve(label, bytes);
+            if (!reservation) {
+              return false;
+            }
+            text_parser_->submit(
+                std::string(label), [this, reservation, work = std::move(work),
+                                     finish = std::move(finish)](std::stop_token stop) mutable {
+                  work(stop);
+                  if (!stop.stop_requested()) {
+                    backend_->loop().post([reservation, finish = std::move(finish)] { finish(); });
+                  }
                 });
+            return true;
           },
   });
   for (bridge::CommandFamily& family : bridge::core_families(context_.permissions.manifests)) {
-    transport_->register_family(on_workers(std::move(family), command_workers_));
+    transport_->register_family(on_workers(std::move(family), *command_workers_));
   }
   events_ = std::make_shared<bridge::EventChannel>();
   // Takes the place of the core list's event family, which only knows the command names.
-  transport_->register_family(on_workers(bridge::event_family(events_), command_workers_));
+  transport_->register_family(on_workers(bridge::event_family(events_), *command_workers_));
   family_scripts_ = {bridge::path_constants_script(traits), bridge::event_family_script(),
                      bridge::drag_region_script()};
 
@@ -125,7 +140,14 @@ Application::Application(std::unique_ptr<platform::Backend> backend, AppBuilder 
   runtime_present_ = services.web_view_runtime_present();
 }
 
-Application::~Application() = default;
+Application::~Application() {
+  windows_.clear();
+  // Whatever still posts to the loop goes before the loop's queue is emptied: the text parser
+  // without working through its backlog, the command workers once their tasks are done.
+  text_parser_.reset();
+  command_workers_.reset();
+  backend_->loop().close();
+}
 
 void Application::fail_loop(std::exception_ptr failure) {
   backend_->loop().post([failure] { std::rethrow_exception(failure); });
@@ -257,7 +279,7 @@ void Application::register_bridge(platform::WebView& web_view, const WindowConfi
   web_view.set_navigation_handler(
       [this](const std::string& url) { return transport_->navigation_allowed(url); });
   web_view.set_host_message_handler(
-      [this, label = config.label](std::string message, std::string sender) {
+      [this, label = config.label](bridge::HostMessage message, std::string sender) {
         transport_->handle_host_message(std::move(message), label, sender);
       });
   // A new document has none of the old one's listeners, and its data was meant for another page.
@@ -307,6 +329,7 @@ void Application::on_window_event(ManagedWindow& window, const platform::WindowE
 void Application::forget_page_state(const std::string& webview_label) {
   events_->forget_webview(webview_label);
   transport_->data_queue()->forget(webview_label);
+  text_parser_->drop(webview_label);
 }
 
 bool Application::on_close_requested(ManagedWindow& window) {

@@ -6,10 +6,12 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/bounded_worker.h"
 #include "base/thread_pool.h"
 #include "bridge/events/event_channel.h"
 #include "bridge/transport.h"
@@ -79,10 +81,11 @@ class Application {
   // The live web views' handles, changed on the main thread and read from any.
   mutable std::mutex web_views_mutex_;
   std::vector<std::shared_ptr<bridge::WebViewRef>> web_views_;
-  // Large JSON texts from pages, one at a time in arrival order; its tasks reach the loop.
-  ThreadPool text_parser_;
-  // Last, so that it is joined first: its tasks reach web views and the loop.
-  ThreadPool command_workers_;
+  // Large JSON texts from pages, one at a time in arrival order; its tasks reach the loop. Gone
+  // first at the end, so that nothing waits for a backlog of texts.
+  std::optional<BoundedWorker> text_parser_;
+  // Its tasks reach web views and the loop.
+  std::optional<ThreadPool> command_workers_;
 };
 
 }  // namespace kestrav

@@ -16,6 +16,7 @@
 
 #include "base/http.h"
 #include "bridge/events/window_event.h"
+#include "bridge/host_message.h"
 #include "bridge/scripts/platform_traits.h"
 #include "context/window_config.h"
 #include "shell/host_defaults.h"
@@ -45,6 +46,14 @@ class EventLoop {
 
   // Any thread. The loop finishes the handler it is in and returns `code` from run().
   virtual void request_exit(int code) = 0;
+
+  // Main thread, after run() has returned and once nothing else posts: the tasks still waiting
+  // are destroyed without running, and later posts are dropped the same way.
+  virtual void close() = 0;
+
+  // Any thread. Runs `task` at once on the main thread, else posts it: for giving back what
+  // belongs to the main thread, from destructors that may run on any thread.
+  virtual void run_on_main_thread(std::function<void()> task) = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -75,8 +84,9 @@ struct RgbaImage {
 
 using SchemeHandler = std::function<void(http::Request, http::Respond)>;
 
-// The text posted by the page and the address of the web view's current document.
-using HostMessageHandler = std::function<void(std::string message, std::string sender_url)>;
+// The text posted by the page (only its head when it is known to be over the bound, see
+// bridge::HostMessage) and the address of the document the web view shows.
+using HostMessageHandler = std::function<void(bridge::HostMessage message, std::string sender_url)>;
 
 // Asked on the main thread before the web view leaves for `url` (top-level navigations, new
 // documents included); false cancels the navigation.

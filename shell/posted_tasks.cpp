@@ -13,7 +13,12 @@ void PostedTaskLoop::post_first(std::function<void()> task) {
 }
 
 void PostedTaskLoop::enqueue(std::function<void()> task, bool first) {
+  std::function<void()> dropped;  // destroyed after the lock is given back
   std::lock_guard lock(mutex_);
+  if (closed_) {
+    dropped = std::move(task);
+    return;
+  }
   if (first) {
     tasks_.push_front(std::move(task));
   } else {
@@ -38,6 +43,29 @@ void PostedTaskLoop::run_in_order(std::function<void()> task) {
     }
   }
   post(std::move(task));
+}
+
+void PostedTaskLoop::run_on_main_thread(std::function<void()> task) {
+  if (on_main_thread()) {
+    task();
+    return;
+  }
+  post(std::move(task));
+}
+
+void PostedTaskLoop::close() {
+  std::deque<std::function<void()>> waiting;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    if (round_requested_) {
+      cancel_round();
+      round_requested_ = false;
+    }
+    waiting.swap(tasks_);
+  }
+  // A task destroyed here may post: that post finds the queue closed.
+  waiting.clear();
 }
 
 bool PostedTaskLoop::run_round(const std::function<bool()>& stop) {

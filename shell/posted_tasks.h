@@ -5,7 +5,8 @@
 // stops after a failure; tasks posted meanwhile wait for the next round, so the backend's own
 // events get their turn, and a task that pumps the backend's messages never sees a round nested
 // inside its own. A backend supplies how to ask its main thread for a round and whether the
-// caller is on that thread.
+// caller is on that thread. Once closed the queue runs nothing more; a task is always destroyed
+// outside the queue's lock and structures, since destroying one may post another.
 
 #include <deque>
 #include <functional>
@@ -22,6 +23,8 @@ class PostedTaskLoop : public EventLoop, public HandlerGuard {
   // Like post(), but runs the task at once when called on the main thread with nothing posted
   // before it still waiting.
   void run_in_order(std::function<void()> task);
+  void close() final;
+  void run_on_main_thread(std::function<void()> task) final;
 
  protected:
   // Puts `on_ready` before everything posted; run() calls it first.
@@ -38,6 +41,8 @@ class PostedTaskLoop : public EventLoop, public HandlerGuard {
  private:
   // Any thread: have the main thread call run_round() soon.
   virtual void request_round() = 0;
+  // Main thread, with the queue's lock held: a round asked for will not be run.
+  virtual void cancel_round() {}
   virtual bool on_main_thread() const = 0;
 
   void enqueue(std::function<void()> task, bool first);
@@ -45,6 +50,7 @@ class PostedTaskLoop : public EventLoop, public HandlerGuard {
   std::mutex mutex_;
   std::deque<std::function<void()>> tasks_;
   bool round_requested_ = false;
+  bool closed_ = false;
 };
 
 }  // namespace kestrav::platform

@@ -13,8 +13,12 @@ std::string make_top_frame_secret() {
   return text;
 }
 
-std::string top_frame_sender(std::string_view post_function, std::string_view secret) {
-  return "((s) => " + std::string(post_function) + "('" + std::string(secret) + "' + s))";
+std::string top_frame_script(std::string_view bridge_script, std::string_view handler,
+                             std::string_view secret) {
+  const std::string object(handler);
+  return ";((post) => {\n" + std::string(bridge_script) +
+         "\n})(((send, secret) => (s) => send(secret + s))(" + object + ".postMessage.bind(" +
+         object + "), '" + std::string(secret) + "'))";
 }
 
 std::optional<std::string_view> top_frame_message(std::string_view message,

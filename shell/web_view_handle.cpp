@@ -17,6 +17,7 @@ class DocumentView : public bridge::WebViewRef {
   std::shared_ptr<bridge::WebViewRef> bind_to_current_document() override {
     return handle_->bind_to_current_document();
   }
+  bool is_current_document() const override { return handle_->shows(documents_); }
 
  private:
   std::shared_ptr<WebViewHandle> handle_;
@@ -42,6 +43,16 @@ bool WebViewHandle::evaluate_script_in(std::uint64_t documents, std::string scri
   }
   web_view_->evaluate_script_in(documents, std::move(script));
   return true;
+}
+
+bool WebViewHandle::is_current_document() const {
+  std::lock_guard lock(mutex_);
+  return web_view_ != nullptr;
+}
+
+bool WebViewHandle::shows(std::uint64_t documents) const {
+  std::lock_guard lock(mutex_);
+  return web_view_ != nullptr && web_view_->committed_documents() == documents;
 }
 
 std::shared_ptr<bridge::WebViewRef> WebViewHandle::bind_to_current_document() {

@@ -23,8 +23,12 @@ class WebViewHandle : public bridge::WebViewRef {
   bool evaluate_script(std::string script) override;
   std::shared_ptr<bridge::WebViewRef> bind_to_current_document() override;
 
+  bool is_current_document() const override;
+
   // Only while the main frame still shows the document that `documents` commits made current.
   bool evaluate_script_in(std::uint64_t documents, std::string script);
+  // Whether the main frame still shows that document.
+  bool shows(std::uint64_t documents) const;
 
   // Main thread, before the web view goes: evaluations asked for later are dropped.
   void detach();
@@ -32,7 +36,7 @@ class WebViewHandle : public bridge::WebViewRef {
  private:
   const std::string label_;
   const std::string window_label_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   platform::WebView* web_view_;
 };
 

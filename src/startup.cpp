@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::string_view kContextLocation = "src\\main:6:10";
 constexpr std::string_view kRunLocation = "src\\main:7:6";
+constexpr std::string_view kBuilderLocation = "src\\main:5:5";
 
 std::string exception_text(std::exception_ptr error) {
   try {
@@ -27,7 +28,15 @@ std::string exception_text(std::exception_ptr error) {
 }  // namespace
 
 int start(const StartHooks& hooks) {
-  AppBuilder builder;
+  std::optional<AppBuilder> made;
+  try {
+    made.emplace(hooks.make_builder());
+  } catch (...) {
+    report_failure("main", kBuilderLocation,
+                   "cannot draw the invoke key: " + exception_text(std::current_exception()));
+    return 101;
+  }
+  AppBuilder& builder = *made;
 
   std::optional<Context> context;
   bool build_failed = false;

@@ -26,10 +26,13 @@ struct StartHooks {
       run_on_new_thread;
   // Returns the exit status, or fails with the diagnostic text of an error.
   std::function<Result<int>(AppBuilder, Context)> run;
+  // Draws the invoke key from the operating system's random source; throws when it fails.
+  std::function<AppBuilder()> make_builder = [] { return AppBuilder(); };
 };
 
 // The program's start-up sequence; returns the exit status. A failed context build ends the
-// process at once with status 101.
+// process at once with status 101; so does a random source that cannot give the invoke key,
+// after its report on the main thread.
 int start(const StartHooks& hooks);
 
 }  // namespace kestrav

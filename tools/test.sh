@@ -14,8 +14,11 @@ ctest --preset linux
 # sanitizer build holds only the test executables its run needs, and CTest knows only the cases
 # of executables that were built. Any report fails the case.
 cmake --preset linux-asan >/dev/null
-cmake --build --preset linux-asan --target all_unit_tests all_integration_tests
+cmake --build --preset linux-asan --target all_unit_tests all_integration_tests \
+  e2e_host e2e_bridge_host x11_close
 ctest --preset linux-asan -L 'unit|integration'
+# The real engine under the sanitizers: closing the window with large texts and replies queued.
+ctest --preset linux-asan -R '^e2e_close-queued$'
 cmake --preset linux-tsan >/dev/null
 cmake --build --preset linux-tsan --target all_threaded_tests
 ctest --preset linux-tsan -L 'unit|integration'

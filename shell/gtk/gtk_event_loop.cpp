@@ -14,7 +14,12 @@ int GtkEventLoop::run(std::function<void()> on_ready) {
 }
 
 void GtkEventLoop::request_round() {
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_round_source, this, nullptr);
+  round_source_ = g_idle_add_full(G_PRIORITY_DEFAULT, run_round_source, this, nullptr);
+}
+
+void GtkEventLoop::cancel_round() {
+  // The source would otherwise outlive the loop it points to.
+  g_source_remove(round_source_);
 }
 
 bool GtkEventLoop::on_main_thread() const {

@@ -16,12 +16,14 @@ class GtkEventLoop : public platform::PostedTaskLoop {
 
  private:
   void request_round() override;
+  void cancel_round() override;
   bool on_main_thread() const override;
   static int run_round_source(void* self);
   static int quit(void* self);
   void end_after_failure() noexcept override;
 
   std::atomic<int> exit_code_{0};
+  unsigned round_source_ = 0;  // with the queue's lock
 };
 
 }  // namespace kestrav::gtk

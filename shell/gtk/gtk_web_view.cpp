@@ -1,8 +1,11 @@
 #include "shell/gtk/gtk_web_view.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <utility>
 
+#include "bridge/input_limits.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/uri_scheme.h"
 #include "shell/host_defaults.h"
@@ -40,6 +43,37 @@ WebKitSettings* engine_settings(const platform::WebViewSettings& wanted) {
   return settings;
 }
 
+// Gives the text's length, or -1 for what is not a text, and its head when it is over `limit`:
+// the engine's value is measured before any of it is copied.
+constexpr char kMeasureText[] =
+    "((s, limit, head) => typeof s !== 'string' ? -1 : s.length > limit ? s.slice(0, head) : "
+    "s.length)";
+
+// The text a page posted, read without copying more than the bound allows: one over the bound
+// (in UTF-16 code units, so over it in UTF-8 bytes too) is read as its head only. Nothing for a
+// value that is not a text, which the shell's own sender never posts.
+std::optional<bridge::HostMessage> read_posted_text(JSCValue* value, std::size_t prefix) {
+  if (!jsc_value_is_string(value)) {
+    return std::nullopt;
+  }
+  JSCContext* context = jsc_value_get_context(value);
+  JSCValue* measure = jsc_context_evaluate(context, kMeasureText, -1);
+  JSCValue* measured =
+      jsc_value_function_call(measure, JSC_TYPE_VALUE, value, G_TYPE_DOUBLE,
+                              static_cast<double>(bridge::kMaxJsonText + prefix), G_TYPE_DOUBLE,
+                              static_cast<double>(bridge::kHostMessageHead + prefix), G_TYPE_NONE);
+  g_object_unref(measure);
+  const bool cut = jsc_value_is_string(measured);
+  gchar* text = jsc_value_to_string(cut ? measured : value);
+  g_object_unref(measured);
+  std::optional<bridge::HostMessage> read;
+  if (text != nullptr) {
+    std::unique_ptr<gchar, decltype(&g_free)> owned(text, &g_free);
+    read.emplace(bridge::HostMessage{std::string(text), cut});
+  }
+  return read;
+}
+
 std::string page_address(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
   return uri != nullptr ? uri : "";
@@ -62,10 +96,11 @@ GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebView
   // Every frame sees the engine's handler, and the engine does not say which frame posted: only
   // the top frame's window.ipc knows the secret that marks its messages. Other frames get one
   // without it, whose messages the shell drops, as the Windows engine drops them.
-  const std::string post =
-      std::string("window.webkit.messageHandlers.") + kHostMessageChannel + ".postMessage";
-  add_user_script(platform::host_bridge_script(platform::top_frame_sender(post, top_frame_secret_)),
-                  WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  const std::string handler = std::string("window.webkit.messageHandlers.") + kHostMessageChannel;
+  const std::string post = handler + ".postMessage";
+  add_user_script(
+      platform::top_frame_script(platform::host_bridge_script("post"), handler, top_frame_secret_),
+      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   add_user_script("if (window.top !== window) {\n" + platform::host_bridge_script(post) + "\n}",
                   WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
 
@@ -231,6 +266,9 @@ void GtkShellWebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event
   if (event == WEBKIT_LOAD_COMMITTED) {
     // Before anyone hears of it: evaluations still waiting for the old document are dropped.
     web_view->liveness_->documents.fetch_add(1);
+    // While a later navigation is under way the view's address is the one being loaded; the
+    // document that posts is the one committed here.
+    web_view->committed_address_ = page_address(view);
   }
   if (!web_view->page_load_handler_ || event == WEBKIT_LOAD_REDIRECTED) {
     return;
@@ -247,19 +285,20 @@ void GtkShellWebView::on_script_message(WebKitUserContentManager*, WebKitJavascr
   if (!web_view->host_message_handler_ || web_view->view_ == nullptr) {
     return;
   }
-  gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
-  // The copy allocates: inside the guard, so that a failure cannot cross the engine's frames.
+  // Copies allocate: inside the guard, so that a failure cannot cross the engine's frames.
   web_view->loop_.guard([&] {
-    auto body =
-        platform::top_frame_message(text != nullptr ? text : "", web_view->top_frame_secret_);
+    std::optional<bridge::HostMessage> posted = read_posted_text(
+        webkit_javascript_result_get_js_value(message), web_view->top_frame_secret_.size());
+    if (!posted) {
+      return;
+    }
+    auto body = platform::top_frame_message(posted->text, web_view->top_frame_secret_);
     if (!body) {
       return;  // another frame's: never taken for the top document's
     }
-    std::string copy(*body);
-    g_free(std::exchange(text, nullptr));
-    web_view->host_message_handler_(std::move(copy), page_address(web_view->view_));
+    posted->text.erase(0, web_view->top_frame_secret_.size());
+    web_view->host_message_handler_(std::move(*posted), web_view->committed_address_);
   });
-  g_free(text);
 }
 
 void GtkShellWebView::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {

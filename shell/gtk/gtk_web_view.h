@@ -69,6 +69,8 @@ class GtkShellWebView : public platform::WebView {
   WebKitWebView* view_ = nullptr;  // nullptr once destroyed by the page or with the window
   std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
   const std::string top_frame_secret_ = platform::make_top_frame_secret();
+  // The address of the document the main frame shows; host messages come from it.
+  std::string committed_address_;
   std::vector<std::string> scheme_names_;
   platform::HostMessageHandler host_message_handler_;
   platform::PageLoadHandler page_load_handler_;

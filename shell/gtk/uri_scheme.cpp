@@ -12,19 +12,27 @@ void collect_header(const char* name, const char* value, gpointer headers) {
   static_cast<http::Headers*>(headers)->append(name, value);
 }
 
-// Stops once the body is longer than `limit`, so that a page cannot make the shell hold more.
-std::optional<std::string> read_body(WebKitURISchemeRequest* request, std::size_t limit) {
+// Stops once the body is longer than `limit`, so that a page cannot make the shell hold more. A
+// stream that fails midway is a failure, never a shorter body.
+Result<std::optional<std::string>> read_body(WebKitURISchemeRequest* request, std::size_t limit) {
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   std::string body;
   if (stream == nullptr) {
-    return body;
+    return std::optional<std::string>(std::move(body));
   }
   char buffer[16384];
   bool too_long = false;
+  GError* error = nullptr;
   for (;;) {
-    gssize got = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
-    if (got <= 0) {
-      break;  // end of the body, or a stream that failed: what was read is the body
+    gssize got = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, &error);
+    if (got < 0) {
+      std::string why = error != nullptr ? error->message : "unknown error";
+      g_clear_error(&error);
+      g_object_unref(stream);
+      return Failure{"cannot read the request body: " + why};
+    }
+    if (got == 0) {
+      break;
     }
     if (static_cast<std::size_t>(got) > limit - body.size()) {
       too_long = true;
@@ -34,18 +42,19 @@ std::optional<std::string> read_body(WebKitURISchemeRequest* request, std::size_
   }
   g_object_unref(stream);
   if (too_long) {
-    return std::nullopt;
+    return std::optional<std::string>();
   }
-  return body;
+  return std::optional<std::string>(std::move(body));
 }
 
 // Owns one reference to the request. The last holder may be on any thread; the reference is
-// given back on the main thread.
+// given back on the main thread, at once when it is there (as when the loop's queue is emptied at
+// exit).
 struct PendingRequest {
   PendingRequest(GtkEventLoop& loop, WebKitURISchemeRequest* request)
       : loop(loop), request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
   ~PendingRequest() {
-    loop.post([request = request] { g_object_unref(request); });
+    loop.run_on_main_thread([request = request] { g_object_unref(request); });
   }
   GtkEventLoop& loop;
   WebKitURISchemeRequest* request;

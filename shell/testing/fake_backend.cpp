@@ -247,7 +247,7 @@ void FakeWebView::post_host_message(std::string message) {
 
 void FakeWebView::post_host_message(std::string message, std::string sender_url) {
   if (host_message_handler_) {
-    host_message_handler_(std::move(message), std::move(sender_url));
+    host_message_handler_(bridge::HostMessage{std::move(message)}, std::move(sender_url));
   }
 }
 

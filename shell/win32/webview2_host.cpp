@@ -10,6 +10,7 @@
 
 #include "base/api_length.h"
 #include "base/windows_text.h"
+#include "bridge/input_limits.h"
 #include "shell/host_defaults.h"
 #include "shell/win32/com_callback.h"
 #include "shell/win32/environment_options.h"
@@ -80,6 +81,26 @@ std::string take_text(LPWSTR text) {
   return result;
 }
 
+// Takes a message the engine allocated. One over the bound in UTF-16 code units is over it in
+// UTF-8 bytes too: only its head is converted.
+bridge::HostMessage take_message(LPWSTR text) {
+  bridge::HostMessage message;
+  if (text != nullptr) {
+    std::wstring_view units(text);
+    if (units.size() > bridge::kMaxJsonText) {
+      units = units.substr(0, bridge::kHostMessageHead);
+      // A pair of surrogates stays whole or goes.
+      if (!units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF) {
+        units.remove_suffix(1);
+      }
+      message.cut = true;
+    }
+    message.text = narrow(units);
+  }
+  CoTaskMemFree(text);
+  return message;
+}
+
 // The locale name of the user's default interface language; neutral names are allowed.
 std::wstring user_interface_language() {
   wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
@@ -91,24 +112,28 @@ std::wstring user_interface_language() {
 }
 
 // Reads at most `limit` + 1 bytes: one byte past the limit is enough to refuse the body, and a
-// page cannot make the shell hold more.
-std::optional<std::string> read_content(ICoreWebView2WebResourceRequest* request,
-                                        std::size_t limit) {
+// page cannot make the shell hold more. A stream that fails midway is a failure, never a shorter
+// body.
+Result<std::optional<std::string>> read_content(ICoreWebView2WebResourceRequest* request,
+                                                std::size_t limit) {
   std::string bytes;
   ComPtr<IStream> content;
   if (FAILED(request->get_Content(content.put())) || !content) {
-    return bytes;  // no body
+    return std::optional<std::string>(std::move(bytes));  // no body
   }
   char chunk[16384];
   while (bytes.size() <= limit) {
     const std::size_t wanted = std::min(sizeof chunk - 1, limit - bytes.size()) + 1;
     ULONG got = 0;
-    if (FAILED(content->Read(chunk, static_cast<ULONG>(wanted), &got)) || got == 0) {
-      return bytes;  // the end, or a stream that failed: what was read is the body
+    if (const HRESULT read = content->Read(chunk, static_cast<ULONG>(wanted), &got); FAILED(read)) {
+      return Failure{"cannot read the request body: " + hresult_text(read)};
+    }
+    if (got == 0) {
+      return std::optional<std::string>(std::move(bytes));
     }
     bytes.append(chunk, got);
   }
-  return std::nullopt;
+  return std::optional<std::string>();
 }
 
 http::Request read_request(ICoreWebView2WebResourceRequest* request, std::string uri) {
@@ -505,7 +530,17 @@ void WebView2Host::on_web_resource_requested(ICoreWebView2WebResourceRequestedEv
   // until it is completed on this thread.
   ComPtr<ICoreWebView2Deferral> deferral;
   if (const HRESULT deferred = args->GetDeferral(deferral.put()); FAILED(deferred)) {
-    report_dropped_request("cannot defer it", deferred);
+    // Answered here and now: a request left as it is would go on to the network, invoke key
+    // and all.
+    http::Response refusal{
+        .status = 500,
+        .headers = {},
+        .body = "the request cannot be held for its answer: " + hresult_text(deferred)};
+    refusal.headers.append("Content-Type", "text/plain");
+    refusal.headers.append("Access-Control-Allow-Origin", "*");
+    if (const HRESULT answered = put_response(args, std::move(refusal)); FAILED(answered)) {
+      report_dropped_request("cannot answer it", answered);
+    }
     return;
   }
   args->AddRef();
@@ -516,7 +551,7 @@ void WebView2Host::on_web_resource_requested(ICoreWebView2WebResourceRequestedEv
   // A request the bridge leaves unanswered (a wrong invoke key) is let go of as soon as its
   // responder goes, so that a page cannot fill the table.
   auto unanswered = std::make_shared<UnansweredGuard>([loop = &loop_, liveness = liveness_, id] {
-    loop->post([liveness, id] {
+    loop->run_on_main_thread([liveness, id] {
       if (WebView2Host* host = liveness->host) {
         host->pending_.erase(id);
       }
@@ -545,33 +580,38 @@ void WebView2Host::complete_response(std::uint64_t id, http::Response response) 
   PendingResponse pending = std::move(found->second);
   pending_.erase(found);
 
-  if (!api_length(response.body.size())) {
-    response.status = 500;
-    response.headers = {{"Content-Type", "text/plain"}};
-    response.body = "the response body is 2 GiB or larger and cannot be sent";
-  }
   // A failure here concerns this request only (the page may have let go of it): it is dropped
   // and the program goes on.
-  ComPtr<IStream> content =
-      ComPtr<IStream>::adopt(SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
-                                               static_cast<UINT>(response.body.size())));
-  if (!content) {
-    report_dropped_request("cannot answer it", E_OUTOFMEMORY);
-    return;
-  }
-  ComPtr<ICoreWebView2WebResourceResponse> answer;
-  HRESULT result = environment_->CreateWebResourceResponse(
-      content.get(), response.status, widen(reason_phrase(response.status)).c_str(),
-      widen(response_header_block(response.headers)).c_str(), answer.put());
-  if (SUCCEEDED(result)) {
-    result = pending.args->put_Response(answer.get());
-  }
+  HRESULT result = put_response(pending.args.get(), std::move(response));
   if (SUCCEEDED(result)) {
     result = pending.deferral->Complete();
   }
   if (FAILED(result)) {
     report_dropped_request("cannot answer it", result);
   }
+}
+
+HRESULT WebView2Host::put_response(ICoreWebView2WebResourceRequestedEventArgs* args,
+                                   http::Response response) {
+  if (!api_length(response.body.size())) {
+    response.status = 500;
+    response.headers = {{"Content-Type", "text/plain"}};
+    response.body = "the response body is 2 GiB or larger and cannot be sent";
+  }
+  ComPtr<IStream> content =
+      ComPtr<IStream>::adopt(SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
+                                               static_cast<UINT>(response.body.size())));
+  if (!content) {
+    return E_OUTOFMEMORY;
+  }
+  ComPtr<ICoreWebView2WebResourceResponse> answer;
+  HRESULT result = environment_->CreateWebResourceResponse(
+      content.get(), response.status, widen(reason_phrase(response.status)).c_str(),
+      widen(response_header_block(response.headers)).c_str(), answer.put());
+  if (SUCCEEDED(result)) {
+    result = args->put_Response(answer.get());
+  }
+  return result;
 }
 
 void WebView2Host::on_web_message_received(ICoreWebView2WebMessageReceivedEventArgs* args) {
@@ -585,7 +625,7 @@ void WebView2Host::on_web_message_received(ICoreWebView2WebMessageReceivedEventA
     text = nullptr;
     args->get_WebMessageAsJson(&text);
   }
-  std::string message = take_text(text);
+  bridge::HostMessage message = take_message(text);
   LPWSTR source = nullptr;
   args->get_Source(&source);
   host_message_handler_(std::move(message), take_text(source));

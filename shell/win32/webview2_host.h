@@ -63,6 +63,8 @@ class WebView2Host : public platform::WebView {
   void on_web_message_received(ICoreWebView2WebMessageReceivedEventArgs* args);
   void on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args);
   void complete_response(std::uint64_t id, http::Response response);
+  // Sets the answer of an intercepted request.
+  HRESULT put_response(ICoreWebView2WebResourceRequestedEventArgs* args, http::Response response);
   static HRESULT report_page_load(const Liveness& liveness, platform::PageLoadStage stage);
   // Evaluates `script` from the loop; with `documents`, only while no other document has been
   // committed since.

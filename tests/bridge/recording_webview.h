@@ -26,7 +26,10 @@ class RecordingWebView : public WebViewRef {
     return true;
   }
 
-  std::atomic<bool> gone = false;  // its page is gone: nothing can be requested
+  bool is_current_document() const override { return !replaced; }
+
+  std::atomic<bool> gone = false;      // its page is gone: nothing can be requested
+  std::atomic<bool> replaced = false;  // shows another document than the one that asked
 
   std::vector<std::string> scripts() const {
     std::lock_guard lock(mutex_);

@@ -168,14 +168,22 @@ TEST(RequestForm, BodiesAreBoundedAndScannedBeforeParsing) {
 TEST(RequestForm, ReaderIsAskedForNoMoreThanTheBound) {
   http::Request request = with_changes({});
   std::optional<std::size_t> asked;
-  request.read_body = [&](std::size_t limit) -> std::optional<std::string> {
+  request.read_body = [&](std::size_t limit) -> Result<std::optional<std::string>> {
     asked = limit;
-    return std::nullopt;
+    return std::optional<std::string>();
   };
   auto read = read_request_form(std::move(request), origins);
   // JSON, the valid request's content type.
   EXPECT_EQ(asked, kMaxJsonText);
   EXPECT_EQ(read.error(), "request body is larger than 16777216 bytes");
+
+  // A stream that fails midway is no shorter body.
+  request = with_changes({});
+  request.read_body = [](std::size_t) -> Result<std::optional<std::string>> {
+    return Failure{"cannot read the request body: the stream failed"};
+  };
+  EXPECT_EQ(read_request_form(std::move(request), origins).error(),
+            "cannot read the request body: the stream failed");
 }
 
 TEST(RequestForm, IdsAcceptAPlusSignAndTheFullRange) {

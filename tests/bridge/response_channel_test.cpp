@@ -69,11 +69,30 @@ TEST_F(ResponseChannelTest, LargeMessagesWaitInTheQueueUntilFetchedOnce) {
 }
 
 TEST_F(ResponseChannelTest, ForgettingAWebViewDropsOnlyItsEntries) {
-  const std::uint32_t mine = queue->put("main", {ChannelData::Kind::json, "[1]"});
-  const std::uint32_t theirs = queue->put("other", {ChannelData::Kind::json, "[2]"});
+  const std::uint32_t mine = *queue->put("main", {ChannelData::Kind::json, "[1]"});
+  const std::uint32_t theirs = *queue->put("other", {ChannelData::Kind::json, "[2]"});
   queue->forget("main");
   EXPECT_FALSE(queue->take(mine, "main"));
   EXPECT_TRUE(queue->take(theirs, "other"));
+}
+
+TEST_F(ResponseChannelTest, DataIsStoredOnlyForTheCurrentDocumentAndNeverOverALiveEntry) {
+  webview->replaced = true;
+  ResponseChannel(ResponseChannel::Kind::plain, 9, webview, queue)
+      .send_json(std::string(9000, ' '));
+  EXPECT_TRUE(webview->scripts().empty());
+  EXPECT_FALSE(queue->put("main", {ChannelData::Kind::json, "[1]"}, [] { return false; }));
+
+  // The counter wraps past ids still held.
+  std::uint32_t counter = 0xFFFFFFFE;
+  ChannelDataQueue wrapping([&counter] { return counter++; });
+  EXPECT_EQ(wrapping.put("main", {ChannelData::Kind::json, "[1]"}), 0xFFFFFFFEu);
+  EXPECT_EQ(wrapping.put("main", {ChannelData::Kind::json, "[2]"}), 0xFFFFFFFFu);
+  EXPECT_EQ(wrapping.put("main", {ChannelData::Kind::json, "[3]"}), 0u);
+  counter = 0xFFFFFFFE;
+  EXPECT_EQ(wrapping.put("main", {ChannelData::Kind::json, "[4]"}), 1u);
+  EXPECT_EQ(wrapping.take(0xFFFFFFFE, "main")->data, "[1]");
+  EXPECT_EQ(wrapping.take(0, "main")->data, "[3]");
 }
 
 TEST_F(ResponseChannelTest, IndexedChannelNumbersMessagesAndEnds) {

@@ -113,9 +113,9 @@ class TransportTest : public ::testing::Test {
 
   std::vector<std::string> post_message(std::string_view text,
                                         std::string_view sender = "https://app.quorvel.tech/",
-                                        std::string_view label = "main") {
+                                        std::string_view label = "main", bool cut = false) {
     std::size_t before = webview->scripts().size();
-    transport->handle_host_message(std::string(text), label, sender);
+    transport->handle_host_message(HostMessage{std::string(text), cut}, label, sender);
     auto scripts = webview->scripts();
     return {scripts.begin() + static_cast<std::ptrdiff_t>(before), scripts.end()};
   }
@@ -214,9 +214,9 @@ TEST_F(TransportTest, BodyOfARequestWithTheWrongKeyIsNeverRead) {
   ::testing::internal::CaptureStderr();
   http::Request request = post("hello", {{"Kestrav-Invoke-Key", "wrong-key-value"}});
   bool read = false;
-  request.read_body = [&](std::size_t) -> std::optional<std::string> {
+  request.read_body = [&](std::size_t) -> Result<std::optional<std::string>> {
     read = true;
-    return std::string(200, '[');
+    return std::optional<std::string>(std::string(200, '['));
   };
   EXPECT_FALSE(send(std::move(request)));
   ::testing::internal::GetCapturedStderr();
@@ -237,6 +237,10 @@ TEST_F(TransportTest, RefusedMessagesSettleThePagesPromise) {
   const std::string deep_failure = "nesting deeper than 128 levels at line 1, column 176";
   EXPECT_EQ(post_message(padded), (std::vector<std::string>{"console.error(\"" + too_large + "\")",
                                                             run + "2, \"" + too_large + "\")"}));
+  // The head of a message the backend did not copy whole.
+  EXPECT_EQ(post_message(message("hello").substr(0, 40), kHosted, "main", /*cut=*/true),
+            (std::vector<std::string>{"console.error(\"" + too_large + "\")",
+                                      run + "2, \"" + too_large + "\")"}));
   EXPECT_EQ(post_message(deep), (std::vector<std::string>{"console.error(\"" + deep_failure + "\")",
                                                           run + "2, \"" + deep_failure + "\")"}));
   // Only a top-level unsigned 32-bit `error` names the handler.
@@ -394,7 +398,8 @@ TEST_F(TransportTest, LargeMessageFormResultsTravelThroughTheChannel) {
 }
 
 TEST_F(TransportTest, LargeTextsAreParsedInTheBackgroundAndHandledAfterwards) {
-  std::vector<std::pair<std::function<void()>, std::function<void()>>> handed_over;
+  std::vector<std::pair<std::function<void(std::stop_token)>, std::function<void()>>> handed_over;
+  bool refuse = false;
   transport.emplace(TransportConfig{
       .invoke_key = std::string(kKey),
       .access_table = {},
@@ -402,13 +407,20 @@ TEST_F(TransportTest, LargeTextsAreParsedInTheBackgroundAndHandledAfterwards) {
       .find_webview = [this](std::string_view) -> std::shared_ptr<WebViewRef> { return webview; },
       .app_commands = AppCommands{{{"number", [] { return InvokeResult::json("5"); }}}},
       .parse_in_background =
-          [&](std::function<void()> work, std::function<void()> finish) {
+          [&](std::string_view label, std::size_t bytes, std::function<void(std::stop_token)> work,
+              std::function<void()> finish) {
+            EXPECT_EQ(label, "main");
+            EXPECT_GE(bytes, kParseInBackgroundFrom);
+            if (refuse) {
+              return false;
+            }
             handed_over.emplace_back(std::move(work), std::move(finish));
+            return true;
           },
   });
   auto run_handed_over = [&] {
     for (auto& [work, finish] : std::exchange(handed_over, {})) {
-      work();
+      work({});
       finish();
     }
   };
@@ -441,6 +453,18 @@ TEST_F(TransportTest, LargeTextsAreParsedInTheBackgroundAndHandledAfterwards) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 500);
   EXPECT_EQ(answer->body, "nesting deeper than 128 levels at line 1, column 129");
+
+  // Too many texts waiting: a new one is refused at once, in both forms.
+  refuse = true;
+  const std::string refused = too_many_waiting_texts_text();
+  EXPECT_EQ(post_message(message("number", long_text)),
+            (std::vector<std::string>{"console.error(\"" + refused + "\")",
+                                      run + "2, \"" + refused + "\")"}));
+  answer = send(post("number", {}, long_text));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 500);
+  EXPECT_EQ(answer->body, refused);
+  EXPECT_TRUE(handed_over.empty());
 }
 
 }  // namespace

@@ -89,14 +89,14 @@ int main(int argc, char** argv) {
     web_view = window->create_web_view(setup);
     web_view->register_scheme("echo", [&](http::Request request, http::Respond respond) {
       // Read here: the engine hands the body out on the main thread.
-      request.body = http::take_body(request, std::size_t{1} << 20).value_or("<too long>");
+      request.body = http::take_body(request, std::size_t{1} << 20).value().value_or("<too long>");
       workers->submit(
           [request = std::move(request), respond = std::move(respond)] { respond(echo(request)); });
     });
     // Each message is answered by a burst of evaluations from a worker thread, numbered so that
     // the page can tell whether they kept their order.
-    web_view->set_host_message_handler([&](std::string message, std::string sender) {
-      workers->submit([&, message = std::move(message), sender = std::move(sender)] {
+    web_view->set_host_message_handler([&](bridge::HostMessage message, std::string sender) {
+      workers->submit([&, message = std::move(message.text), sender = std::move(sender)] {
         for (int i = 0; i < 50; ++i) {
           web_view->evaluate_script("window.onHostReply(..." +
                                     nlohmann::json{message, sender, i}.dump() + ")");

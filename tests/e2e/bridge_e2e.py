@@ -15,9 +15,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bridge_pages import (EVENTS_PAGE, FRAME_PAGE, FRAME_POSTED, FRAMES_PAGE,  # noqa: E402
-                          GLOBALS_PAGE, LINUX, STRICT_PAGE, check_events, check_globals,
-                          check_strict)
+from bridge_pages import (ANSWERS, BRIDGE_JS, EVENTS_PAGE, FRAME_PAGE,  # noqa: E402
+                          FRAME_POSTED, FRAMES_PAGE, GLOBALS_PAGE, LINUX, STRICT_PAGE,
+                          check_events, check_globals, check_strict)
 from e2e import (Program, Server, check, client_size, close_window,  # noqa: E402
                  expect_clean_exit, find_window, run_case, wait_for, window_exists)
 
@@ -103,8 +103,104 @@ def case_frames(args, home):
         server.close()
 
 
+# Forty of the slowest texts to parse under the size bound, posted as fast as the page can, with
+# short requests meanwhile; then hundreds of replies and large request-form bodies are left
+# queued and the page says so, and the window is closed at once.
+FLOOD_PAGE = """<!doctype html>
+<script>""" + BRIDGE_JS + """
+(async () => {{
+  await outcome(internals.invoke('hello'));
+  const head = '{{"cmd":"plugin:window|title","callback":'
+      + internals.transformCallback(() => {{}}, true) + ',"error":';
+  const tail = ',"options":null,"__KESTRAV_INVOKE_KEY__":"' + invokeKey + '"}}';
+  const worst = '[' + '[],'.repeat(Math.floor((16 * 1024 * 1024 - 200) / 3)) + '[]]';
+  const answers = [];
+  const flooded = Promise.all(Array.from({{length: 40}}, () => new Promise((resolve) => {{
+    const error = internals.transformCallback((e) => {{ answers.push(String(e)); resolve(); }}, true);
+    window.ipc.postMessage(head + error + ',"payload":' + worst + tail);
+  }})));
+  const waits = [];
+  for (let i = 0; i < 20; i++) {{
+    const start = performance.now();
+    await outcome(sendMessageForm('hello', {{}}));
+    waits.push(performance.now() - start);
+  }}
+  await flooded;
+  const counts = {{}};
+  for (const answer of answers) counts[answer] = (counts[answer] || 0) + 1;
+  report({{counts, waits}});
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  const large = Array.from({{length: 200000}}, () => []);
+  for (let i = 0; i < 4; i++) {{
+    internals.invoke('hello', large);
+    window.ipc.postMessage(head + '2,"payload":' + worst + tail);
+  }}
+  for (let i = 0; i < 500; i++) sendMessageForm('hello', {{}});
+  report({{queued: true}});
+}})();
+</script>"""
+
+
+def case_flood(args, home):
+    """Forty 16 MiB texts: those past the bound are refused at once, the rest answered, short
+    requests answered meanwhile; closing the window with texts and replies queued ends the
+    process cleanly."""
+    server = Server({"/": FLOOD_PAGE})
+    program = Program([args.host, server.origin + "/"], home)
+    try:
+        window = find_window(program)
+        r = server.next_report("the flood's answers", timeout=300)
+        refusal = "IPC text refused: too many large texts from this page are waiting to be parsed"
+        counts = r["counts"]
+        check(set(counts) == {refusal, ANSWERS["refused_title"]} and sum(counts.values()) == 40,
+              f"answers to the flood: {counts}")
+        check(len(r["waits"]) == 20, f"short requests answered: {len(r['waits'])}")
+        check(server.next_report("what it left queued", timeout=60) == {"queued": True},
+              "unexpected report")
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        server.close()
+
+
+# Only the end of the flood: large texts and replies queued when the window closes. Short enough
+# for the sanitizer build.
+QUEUED_PAGE = """<!doctype html>
+<script>""" + BRIDGE_JS + """
+(async () => {{
+  await outcome(internals.invoke('hello'));
+  const head = '{{"cmd":"plugin:window|title","callback":1,"error":2,"payload":';
+  const tail = ',"options":null,"__KESTRAV_INVOKE_KEY__":"' + invokeKey + '"}}';
+  const worst = '[' + '[],'.repeat(Math.floor((16 * 1024 * 1024 - 200) / 3)) + '[]]';
+  const large = Array.from({{length: 200000}}, () => []);
+  for (let i = 0; i < 4; i++) {{
+    internals.invoke('hello', large);
+    window.ipc.postMessage(head + worst + tail);
+  }}
+  for (let i = 0; i < 500; i++) sendMessageForm('hello', {{}});
+  report({{queued: true}});
+}})();
+</script>"""
+
+
+def case_close_queued(args, home):
+    """Closing the window while large texts and replies are queued ends the process cleanly."""
+    server = Server({"/": QUEUED_PAGE})
+    program = Program([args.host, server.origin + "/"], home)
+    try:
+        window = find_window(program)
+        check(server.next_report("what it left queued", timeout=120) == {"queued": True},
+              "unexpected report")
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        server.close()
+
+
 CASES = {"bridge": case_bridge, "strict": case_strict, "events": case_events,
-         "frames": case_frames}
+         "frames": case_frames, "flood": case_flood, "close-queued": case_close_queued}
 
 
 def main():

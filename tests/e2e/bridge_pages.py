@@ -135,6 +135,13 @@ GLOBALS_PAGE = """<!doctype html>
     return o;
   }});
   r.afterLong = [await longDone, await shortDone, settled];
+
+  // The bridge's sender shows no secret, and a page that replaces the engine's host-message
+  // function catches nothing the sender posts.
+  let caught = null;
+  try {{ hostChannel().postMessage = (s) => {{ caught = s; }}; }} catch (e) {{}}
+  window.ipc.postMessage('{{}}');
+  r.secretHidden = [/[0-9a-f]{{32}}/.test(window.ipc.postMessage.toString()), caught];
   report(r);
 }})();
 </script>"""
@@ -179,6 +186,7 @@ def check_globals(r, platform):
     check(r["warnings"] == [FALLBACK_WARNING], f"console warnings {r['warnings']}")
     check(r["afterLong"] == [refusal, {"error": not_found}, ["short", "long"]],
           f"a 16 MiB message and a short one after it: {r['afterLong']}")
+    check(r["secretHidden"] == [False, None], f"the sender's secret: {r['secretHidden']}")
 
 
 # The hosted application's policy keeps the request form out: the bridge falls back to host

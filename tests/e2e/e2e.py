@@ -507,12 +507,13 @@ DOWNLOAD_PAGE = """<!doctype html><script>""" + REPORT_JS + """
 function download() {{
   const link = document.createElement('a');
   link.href = '/report';
-  link.download = 'report.txt';
+  link.download = '.report.txt';
   document.body.appendChild(link);
   link.click();
 }}
 window.onload = () => {{
   download();
+  download();  // while the first one asks
   report({{clicked: 1}});
   // A second download once the test allows it.
   const poll = setInterval(() => fetch('/again').then((answer) => {{
@@ -540,9 +541,14 @@ def files_holding(folder, text):
     return found
 
 
-def save_dialog():
+def save_dialogs():
     ids = xdotool("search", "--onlyvisible", "--name", "^Save File$")
-    return ids.split()[0] if ids else None
+    return ids.split() if ids else []
+
+
+def save_dialog():
+    dialogs = save_dialogs()
+    return dialogs[0] if dialogs else None
 
 
 def press(window, key):
@@ -551,7 +557,8 @@ def press(window, key):
 
 
 def case_download(args, home):
-    """A page's download asks where to save it; nothing is written unless the user accepts."""
+    """A page's download asks where to save it, one dialog at a time, offering a bare file name;
+    nothing is written unless the user accepts."""
     server = Server({"/": DOWNLOAD_PAGE, "/report": MARKER})
     downloads = os.path.join(home, "Downloads")
     os.makedirs(downloads)
@@ -565,6 +572,7 @@ def case_download(args, home):
         server.next_report("the first download")
         dialog = wait_for("the save dialog", save_dialog)
         time.sleep(1)
+        check(len(save_dialogs()) == 1, f"{len(save_dialogs())} save dialogs at once")
         check(not files_holding(home, MARKER),
               f"written before the user chose: {files_holding(home, MARKER)}")
         press(dialog, "Escape")

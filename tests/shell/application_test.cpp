@@ -8,6 +8,7 @@
 #include "assets/compiled_assets.h"
 #include "bridge/events/event_family_script.h"
 #include "bridge/events/snippets.h"
+#include "bridge/input_limits.h"
 #include "bridge/scripts/init_scripts.h"
 #include "shell/testing/fake_backend.h"
 
@@ -250,6 +251,33 @@ TEST_F(ApplicationTest, LargeHostMessagesAreAnsweredInTheOrderSent) {
     EXPECT_THAT(scripts[i], HasSubstr("runCallback(" + std::to_string(i + 1) +
                                       ", \"Command plugin:window|title not allowed by ACL\")"));
   }
+}
+
+TEST_F(ApplicationTest, LargeTextsPastTheBoundAreRefusedAtOnce) {
+  start().create_configured_windows();
+  backend->event_loop.idle_timeout = std::chrono::seconds(30);  // parsing takes a while
+  testing::FakeWebView* view = backend->web_view("main");
+  view->url = "https://app.quorvel.tech/page";
+  // Each a little over a quarter of the bound: the fourth finds three waiting, whose answers wait
+  // for the main thread.
+  const std::string payload =
+      "\"" + std::string(bridge::kMaxWaitingTextsPerWebView / 4 + 1, 'x') + "\"";
+  auto post = [&](int error) {
+    view->post_host_message(R"({"cmd":"plugin:window|title","callback":9,"error":)" +
+                            std::to_string(error) + R"(,"payload":)" + payload +
+                            R"(,"options":{},"__KESTRAV_INVOKE_KEY__":")" + invoke_key + R"("})");
+  };
+  for (int error = 1; error <= 4; ++error) {
+    post(error);
+  }
+  const std::string acl = "\"Command plugin:window|title not allowed by ACL\")";
+  ASSERT_TRUE(view->wait_for_scripts(5));
+  EXPECT_THAT(view->evaluated_scripts(),
+              ::testing::UnorderedElementsAre(
+                  HasSubstr("console.error"),
+                  HasSubstr("runCallback(4, \"" + bridge::too_many_waiting_texts_text() + "\")"),
+                  HasSubstr("runCallback(1, " + acl), HasSubstr("runCallback(2, " + acl),
+                  HasSubstr("runCallback(3, " + acl)));
 }
 
 TEST_F(ApplicationTest, AssetSchemeServesTheEmbeddedPage) {

@@ -16,7 +16,6 @@ TEST(TopFrameMessages, OnlyMessagesBehindTheSecretAreTheTopFrames) {
     EXPECT_FALSE(top_frame_message(other, secret)) << other;
   }
   EXPECT_FALSE(top_frame_message("{}", ""));
-  EXPECT_EQ(top_frame_sender("post", "abc"), "((s) => post('abc' + s))");
 }
 
 }  // namespace

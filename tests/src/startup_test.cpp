@@ -9,6 +9,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "src/threads.h"
@@ -66,6 +67,17 @@ TEST_F(Startup, FailedContextBuildReportsOnItsThreadThenOnTheEntry) {
                 "called `Result::unwrap()` on an `Err` value: unexpected character 'x' "
                 "while parsing patch version number\n" +
                 std::string(kHint) + "the generated Kestrav `Context` panicked during creation\n"));
+}
+
+TEST_F(Startup, FailingRandomSourceIsReportedOnMain) {
+  StartHooks hooks = working_hooks();
+  hooks.make_builder = []() -> AppBuilder {
+    throw std::system_error(5, std::generic_category(), "getrandom");
+  };
+  EXPECT_EXIT(start_and_exit(hooks), ExitedWithCode(101),
+              stderr_is("\nthread 'main' (ID) panicked at src\\main:5:5:\n"
+                        "cannot draw the invoke key: getrandom: " +
+                        std::generic_category().message(5) + "\n" + std::string(kHint)));
 }
 
 TEST_F(Startup, ThreadThatCannotBeCreatedIsReportedOnMain) {
