@@ -63,9 +63,10 @@ void Page::run(const nlohmann::json& step) {
     }
     const bool has_body = step.contains("body") && step["body"].is_string();
     std::string body = has_body ? fill(step["body"]) : std::string();
-    const bool abandon = step.value("abandon", false);
+    const RequestFaults faults{step.value("abandon", false), step.value("deferral_fails", false),
+                               step.value("read_fails_after", -1L)};
     view_.request(fill(step.value("method", "GET")), fill(step.at("uri")), headers,
-                  has_body ? &body : nullptr, abandon, [this, wait] {
+                  has_body ? &body : nullptr, faults, [this, wait] {
                     if (wait) {
                       next();
                     }

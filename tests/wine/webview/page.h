@@ -4,7 +4,9 @@
 //
 // The scenario is a JSON array of steps, each an object with "do" and its fields:
 //   request           method, uri, headers ([name, value] pairs), body (absent: no content),
-//                     abandon (the page lets go of it once the host defers it); waits for
+//                     abandon (the page lets go of it once the host defers it),
+//                     deferral_fails (GetDeferral fails), read_fails_after (the body's stream
+//                     fails once that many bytes were read); waits for
 //                     its end unless "wait": false
 //   message           text posted as a host message; waits for an evaluated script unless
 //                     "wait": false; "capture": a regular expression whose first group, found

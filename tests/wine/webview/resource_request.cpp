@@ -2,6 +2,8 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
+
 #include "tests/wine/webview/transcript.h"
 
 namespace standin {
@@ -49,16 +51,29 @@ class HeaderIterator final
   std::size_t position_ = 0;
 };
 
-// The content stream of a request's body; every read the host makes is recorded.
+// The content stream of a request's body; every read the host makes is recorded. With
+// `fails_after` of 0 or more, a read fails once that many bytes have been read.
 class ContentStream final : public ComObject<IStream, IID_IStream, IID_ISequentialStream> {
  public:
-  ContentStream(std::uint64_t id, const std::string& body)
+  ContentStream(std::uint64_t id, const std::string& body, long fails_after)
       : id_(id),
         bytes_(ComPtr<IStream>::adopt(SHCreateMemStream(reinterpret_cast<const BYTE*>(body.data()),
-                                                        static_cast<UINT>(body.size())))) {}
+                                                        static_cast<UINT>(body.size())))),
+        fails_after_(fails_after) {}
   HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
+    if (fails_after_ >= 0 && given_ >= static_cast<unsigned long>(fails_after_)) {
+      if (read != nullptr) {
+        *read = 0;
+      }
+      record({{"event", "content read failed"}, {"id", id_}, {"after", given_}});
+      return E_FAIL;
+    }
+    if (fails_after_ >= 0) {
+      size = std::min<ULONG>(size, static_cast<ULONG>(fails_after_) - given_);
+    }
     ULONG got = 0;
     const HRESULT result = bytes_->Read(buffer, size, &got);
+    given_ += got;
     if (read != nullptr) {
       *read = got;
     }
@@ -93,6 +108,8 @@ class ContentStream final : public ComObject<IStream, IID_IStream, IID_ISequenti
  private:
   std::uint64_t id_;
   ComPtr<IStream> bytes_;
+  long fails_after_;
+  unsigned long given_ = 0;
 };
 
 std::string read_all(IStream* stream) {
@@ -150,7 +167,8 @@ HRESULT Request::get_Content(IStream** content) {
     return E_POINTER;
   }
   *content = nullptr;
-  return has_body_ ? hand_out(make_object<ContentStream>(id_, body_), content) : S_OK;
+  return has_body_ ? hand_out(make_object<ContentStream>(id_, body_, read_fails_after_), content)
+                   : S_OK;
 }
 
 HRESULT Request::get_Headers(ICoreWebView2HttpRequestHeaders** headers) {
@@ -247,10 +265,14 @@ HRESULT ResourceRequestedArgs::GetDeferral(ICoreWebView2Deferral** deferral) {
   if (ended_) {
     return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   }
+  if (faults_.deferral_fails) {
+    record({{"call", "GetDeferral"}, {"id", id_}, {"result", "failed"}});
+    return E_FAIL;
+  }
   deferred_ = true;
   AddRef();
   record({{"call", "GetDeferral"}, {"id", id_}});
-  if (abandon_) {
+  if (faults_.abandon) {
     // The page goes away: the request ends without an answer.
     abandoned_ = true;
     record({{"event", "request abandoned"}, {"id", id_}});

@@ -18,6 +18,13 @@ namespace standin {
 
 using HeaderList = std::vector<std::pair<std::wstring, std::wstring>>;
 
+// What the scripted page makes go wrong with a request.
+struct RequestFaults {
+  bool abandon = false;         // the page lets go of it once the host defers it
+  bool deferral_fails = false;  // GetDeferral fails
+  long read_fails_after = -1;   // the content stream fails once this many bytes were read
+};
+
 class RequestHeaders final : public ComObject<UnimplementedICoreWebView2HttpRequestHeaders,
                                               IID_ICoreWebView2HttpRequestHeaders> {
  public:
@@ -34,13 +41,14 @@ class Request final : public ComObject<UnimplementedICoreWebView2WebResourceRequ
                                        IID_ICoreWebView2WebResourceRequest> {
  public:
   Request(std::uint64_t id, std::wstring method, std::wstring uri, HeaderList headers,
-          std::string body, bool has_body)
+          std::string body, bool has_body, long read_fails_after = -1)
       : id_(id),
         method_(std::move(method)),
         uri_(std::move(uri)),
         headers_(make_object<RequestHeaders>(std::move(headers))),
         body_(std::move(body)),
-        has_body_(has_body) {}
+        has_body_(has_body),
+        read_fails_after_(read_fails_after) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
   HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override;
   HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override;
@@ -56,6 +64,7 @@ class Request final : public ComObject<UnimplementedICoreWebView2WebResourceRequ
   ComPtr<RequestHeaders> headers_;
   std::string body_;
   bool has_body_;
+  long read_fails_after_;
 };
 
 // Made by the environment's CreateWebResourceResponse; read back when the host puts it.
@@ -90,14 +99,13 @@ class ResourceRequestedArgs final
     : public ComObject<UnimplementedICoreWebView2WebResourceRequestedEventArgs,
                        IID_ICoreWebView2WebResourceRequestedEventArgs> {
  public:
-  // `abandon`: the page lets go of the request as soon as the host defers it.
   ResourceRequestedArgs(std::uint64_t id, ComPtr<Request> request,
-                        COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, bool abandon,
+                        COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, RequestFaults faults,
                         RequestEndHandler on_end)
       : id_(id),
         request_(std::move(request)),
         context_(context),
-        abandon_(abandon),
+        faults_(faults),
         on_end_(std::move(on_end)) {}
   ~ResourceRequestedArgs() override;
 
@@ -118,7 +126,7 @@ class ResourceRequestedArgs final
   std::uint64_t id_;
   ComPtr<Request> request_;
   COREWEBVIEW2_WEB_RESOURCE_CONTEXT context_;
-  bool abandon_;
+  RequestFaults faults_;
   ComPtr<ICoreWebView2WebResourceResponse> response_;
   RequestEndHandler on_end_;
   bool deferred_ = false;

@@ -538,11 +538,11 @@ void WebView::set_visible(bool visible) {
 }
 
 void WebView::resource_requested(ComPtr<Request> request, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
-                                 bool abandon, RequestEndHandler on_end) {
+                                 RequestFaults faults, RequestEndHandler on_end) {
   const std::uint64_t id = request->id();
   const double started = now_us();
   auto args = make_object<ResourceRequestedArgs>(
-      id, request, context, abandon,
+      id, request, context, faults,
       [id, started, on_end = std::move(on_end)](RequestEnd how, const Response* response) {
         record({{"event", "request ended"},
                 {"id", id},
@@ -567,14 +567,15 @@ std::uint64_t WebView::next_request_id() {
 
 void WebView::request(const std::string& method, const std::string& uri,
                       const std::vector<std::pair<std::string, std::string>>& headers,
-                      const std::string* body, bool abandon, std::function<void()> done) {
+                      const std::string* body, RequestFaults faults, std::function<void()> done) {
   HeaderList list;
   for (const auto& [name, value] : headers) {
     list.emplace_back(utf16(name), utf16(value));
   }
   auto request = make_object<Request>(next_request_id(), utf16(method), utf16(uri), std::move(list),
-                                      body != nullptr ? *body : std::string(), body != nullptr);
-  resource_requested(std::move(request), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH, abandon,
+                                      body != nullptr ? *body : std::string(), body != nullptr,
+                                      faults.read_fails_after);
+  resource_requested(std::move(request), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH, faults,
                      [done = std::move(done)](RequestEnd, const Response*) { done(); });
 }
 

@@ -66,7 +66,7 @@ class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebV
   // The source of the current document changed without a new document.
   void source_changed(const std::wstring& uri) { source_ = uri; }
   void resource_requested(ComPtr<Request> request, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
-                          bool abandon, RequestEndHandler on_end);
+                          RequestFaults faults, RequestEndHandler on_end);
   // `json` is the message's JSON form, as the page's postMessage serialised it.
   void message_received(const std::wstring& source, const std::string& json);
   // True when the host handled the request without giving a new web view.
@@ -76,7 +76,7 @@ class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebV
   // What the page does, for the scenario's player.
   void request(const std::string& method, const std::string& uri,
                const std::vector<std::pair<std::string, std::string>>& headers,
-               const std::string* body, bool abandon, std::function<void()> done);
+               const std::string* body, RequestFaults faults, std::function<void()> done);
   void post_message(const std::string& text);
   // A new top-level document at `target`, played without an engine (the host's Navigate, or
   // the page leaving for another address); `done` runs once the navigation has completed.

@@ -220,6 +220,25 @@ def scenarios(hosted):
             'exit': 0,
             'stderr': [matches(r'^web resource request dropped: ')],
         },
+        # A request whose body stream fails midway is refused, never taken for a shorter body;
+        # one the host cannot defer is answered at once, so that it never goes on to the
+        # network with its invoke key.
+        'request_faults': {
+            'steps': [ipc('hello', body='{"a":1}', read_fails_after=3),
+                      ipc('hello', deferral_fails=True), CLOSE],
+            'expect': [
+                {'event': 'content read failed', 'id': 0, 'after': 3},
+                {'call': 'put_Response', 'id': 0, 'status': 500,
+                 'body': matches(r'^cannot read the request body: ')},
+                {'call': 'GetDeferral', 'id': 1, 'result': 'failed'},
+                {'call': 'put_Response', 'id': 1, 'status': 500,
+                 'body': matches(r'^the request cannot be held for its answer: ')},
+                {'event': 'request ended', 'id': 1, 'answered': True},
+                {'event': 'user closes the window'},
+            ],
+            'absent': [{'call': 'ExecuteScript'}],
+            'exit': 0,
+        },
         # A test context (tests/e2e/bridge_host.cpp) that grants the event family to its page
         # and answers "large_result": a result over 8,192 bytes travels through the channel
         # fetch, and an emitted event reaches the page's listener, but not once the page has

@@ -321,7 +321,7 @@ void PageEngine::request_paused(const std::string& session, const nlohmann::json
                            utf16(uri), std::move(headers), body.value_or(""), body.has_value());
   // `this` outlives the request: an answer after close() finds the engine closed and is dropped.
   view_.resource_requested(
-      std::move(host_request), context, false,
+      std::move(host_request), context, RequestFaults{},
       [this, session, params, request_id](RequestEnd how, const Response* response) {
         if (closed_) {
           return;
