@@ -124,6 +124,12 @@ class Run:
                    KESTRAV_STANDIN_ENGINE='chromium',
                    KESTRAV_STANDIN_SITE=wine_path(site),
                    KESTRAV_STANDIN_TRANSCRIPT=wine_path(transcript))
+        # Wine's server and its helper processes may still run from an earlier check, in that
+        # check's network namespace: they go first, so that this run's Wine, and the browser it
+        # starts, share one namespace.
+        subprocess.run(['bash', '-c', 'source "$1" && { wineserver -k; wineserver -w; } || true',
+                        'stop_wine', os.path.join(HERE, '..', 'wine_env.sh')],
+                       env=env, capture_output=True)
         command = [args.exe] if program == 'product' else [args.test_host, address]
         self.stderr = open(os.path.join(self.folder, 'stderr.txt'), 'w+')
         self.process = subprocess.Popen(

@@ -1,5 +1,6 @@
 #include "tests/wine/webview/chromium/browser.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -16,14 +17,34 @@ void Browser::start(BrowserOptions options,
     browser->offline_ = offline == nullptr || std::wstring(offline) != L"0";
     browser->site_ = Site::load();
     Endpoint endpoint;
+    std::wstring endpoint_file;
     std::string error;
-    const bool started =
-        start_browser(options, endpoint, error) &&
-        browser->devtools_.open(
-            endpoint.port, endpoint.path,
-            [browser](const std::string& session, const std::string& method,
-                      const nlohmann::json& params) { browser->on_event(session, method, params); },
-            error);
+    bool started = start_browser(options, endpoint_file, endpoint, error);
+    // A browser that has just written its endpoint may not take connections at once: the
+    // endpoint is read again and the connection tried again for a while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    int attempts = 0;
+    while (started) {
+      ++attempts;
+      if (browser->devtools_.open(
+              endpoint.port, endpoint.path,
+              [browser](const std::string& session, const std::string& method,
+                        const nlohmann::json& params) {
+                browser->on_event(session, method, params);
+              },
+              error)) {
+        break;
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        started = false;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      read_endpoint(endpoint_file, endpoint);
+    }
+    if (attempts > 1) {
+      record({{"event", "browser connection retried"}, {"attempts", attempts}});
+    }
     post([browser, started, error, ready] {
       if (!started) {
         ready(nullptr, error);

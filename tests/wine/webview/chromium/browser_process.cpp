@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "tests/wine/webview/transcript.h"
@@ -50,23 +51,6 @@ std::wstring quoted(const std::string& argument) {
     result += c;
   }
   return result + L"\"";
-}
-
-// The file holds the port and the browser target's path, a line each; it is complete once the
-// path's line is there.
-bool read_endpoint(const std::wstring& file, Endpoint& endpoint) {
-  std::FILE* in = _wfopen(file.c_str(), L"rb");
-  if (in == nullptr) {
-    return false;
-  }
-  int port = 0;
-  char path[512] = {};
-  const bool read = std::fscanf(in, "%d %511s", &port, path) == 2 && port > 0 && path[0] == '/';
-  std::fclose(in);
-  if (read) {
-    endpoint = {port, path};
-  }
-  return read;
 }
 
 }  // namespace
@@ -126,7 +110,28 @@ std::vector<std::string> browser_arguments(const BrowserOptions& options,
   return arguments;
 }
 
-bool start_browser(const BrowserOptions& options, Endpoint& endpoint, std::string& error) {
+// The file holds the port and the browser target's path ("/devtools/browser/" and a 36-character
+// id), a line each; it may be read while it is being written.
+bool read_endpoint(const std::wstring& file, Endpoint& endpoint) {
+  constexpr std::size_t kPathLength = sizeof "/devtools/browser/" - 1 + 36;
+  std::FILE* in = _wfopen(file.c_str(), L"rb");
+  if (in == nullptr) {
+    return false;
+  }
+  int port = 0;
+  char path[512] = {};
+  const bool read = std::fscanf(in, "%d %511s", &port, path) == 2 && port > 0 && port < 65536 &&
+                    std::string(path).rfind("/devtools/browser/", 0) == 0 &&
+                    std::strlen(path) == kPathLength;
+  std::fclose(in);
+  if (read) {
+    endpoint = {port, path};
+  }
+  return read;
+}
+
+bool start_browser(const BrowserOptions& options, std::wstring& endpoint_file, Endpoint& endpoint,
+                   std::string& error) {
   const std::wstring profile = options.data_folder + kProfileFolder;
   CreateDirectoryW(options.data_folder.c_str(), nullptr);
   CreateDirectoryW(profile.c_str(), nullptr);
@@ -137,6 +142,7 @@ bool start_browser(const BrowserOptions& options, Endpoint& endpoint, std::strin
   }
   const std::wstring port_file = profile + L"\\DevToolsActivePort";
   DeleteFileW(port_file.c_str());
+  endpoint_file = port_file;
 
   const std::wstring executable =
       environment(L"KESTRAV_STANDIN_CHROMIUM", L"/usr/lib/chromium/chromium");

@@ -28,7 +28,11 @@ std::vector<std::string> browser_arguments(const BrowserOptions& options,
 // at spaces, with double quotes grouping.
 std::vector<std::string> split_arguments(const std::string& text);
 
-// Launches the browser and waits for its endpoint; false with `error` set on failure.
-bool start_browser(const BrowserOptions& options, Endpoint& endpoint, std::string& error);
+// Launches the browser and waits for its endpoint file to be complete; false with `error` set
+// on failure. `endpoint_file` is where the browser keeps telling its endpoint.
+bool start_browser(const BrowserOptions& options, std::wstring& endpoint_file, Endpoint& endpoint,
+                   std::string& error);
+// The endpoint as the file tells it now; false while the file is absent or incomplete.
+bool read_endpoint(const std::wstring& file, Endpoint& endpoint);
 
 }  // namespace standin::chromium

@@ -49,6 +49,10 @@ bool WebSocket::connect(int port, const std::string& path, std::string& error) {
     error = "WSAStartup failed";
     return false;
   }
+  if (socket_ != INVALID_SOCKET) {
+    closesocket(socket_);  // an earlier attempt's
+  }
+  buffered_.clear();
   socket_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (socket_ == INVALID_SOCKET) {
     error = "cannot make a socket";
