@@ -22,13 +22,14 @@ from e2e import (Program, Server, check, client_size, close_window,  # noqa: E40
                  expect_clean_exit, find_window, run_case, wait_for, window_exists)
 
 
-def product_page(args, home, page, check_report, what):
-    """The product's context showing `page`, whose one report `check_report` judges."""
+def product_page(args, home, page, judge):
+    """The product's context showing `page`; `judge(server)` reads and checks its reports, then
+    the window is closed and the program must end cleanly."""
     server = Server({"/": page})
     program = Program([args.host, server.origin + "/"], home)
     try:
         window = find_window(program)
-        check_report(server.next_report(what), LINUX)
+        judge(server)
         close_window(args.close_tool, window)
         expect_clean_exit(program)
     finally:
@@ -38,12 +39,14 @@ def product_page(args, home, page, check_report, what):
 
 def case_bridge(args, home):
     """The product's context: globals, refusals over both forms, the fallback."""
-    product_page(args, home, GLOBALS_PAGE, check_globals, "the bridge")
+    product_page(args, home, GLOBALS_PAGE,
+                 lambda server: check_globals(server.next_report("the bridge"), LINUX))
 
 
 def case_strict(args, home):
     """A page whose policy keeps the request form out falls back to host messages at once."""
-    product_page(args, home, STRICT_PAGE, check_strict, "its requests under the policy")
+    product_page(args, home, STRICT_PAGE, lambda server: check_strict(
+        server.next_report("its requests under the policy"), LINUX))
 
 
 def case_events(args, home):
@@ -145,10 +148,7 @@ def case_flood(args, home):
     """Forty 16 MiB texts: those past the bound are refused at once, the rest answered, short
     requests answered meanwhile; closing the window with texts and replies queued ends the
     process cleanly."""
-    server = Server({"/": FLOOD_PAGE})
-    program = Program([args.host, server.origin + "/"], home)
-    try:
-        window = find_window(program)
+    def judge(server):
         r = server.next_report("the flood's answers", timeout=300)
         refusal = "IPC text refused: too many large texts from this page are waiting to be parsed"
         counts = r["counts"]
@@ -157,11 +157,8 @@ def case_flood(args, home):
         check(len(r["waits"]) == 20, f"short requests answered: {len(r['waits'])}")
         check(server.next_report("what it left queued", timeout=60) == {"queued": True},
               "unexpected report")
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
+
+    product_page(args, home, FLOOD_PAGE, judge)
 
 
 # Only the end of the flood: large texts and replies queued when the window closes. Short enough
@@ -186,17 +183,9 @@ QUEUED_PAGE = """<!doctype html>
 
 def case_close_queued(args, home):
     """Closing the window while large texts and replies are queued ends the process cleanly."""
-    server = Server({"/": QUEUED_PAGE})
-    program = Program([args.host, server.origin + "/"], home)
-    try:
-        window = find_window(program)
-        check(server.next_report("what it left queued", timeout=120) == {"queued": True},
-              "unexpected report")
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
+    product_page(args, home, QUEUED_PAGE, lambda server: check(
+        server.next_report("what it left queued", timeout=120) == {"queued": True},
+        "unexpected report"))
 
 
 CASES = {"bridge": case_bridge, "strict": case_strict, "events": case_events,

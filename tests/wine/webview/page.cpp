@@ -84,10 +84,10 @@ void Page::run(const nlohmann::json& step) {
   } else if (what == "new_document") {
     view_.load(utf16(fill(step.at("uri"))), [this] { next(); });
   } else if (what == "new_window") {
-    view_.ask_new_window(fill(step.at("uri")));
+    view_.new_window_requested(fill(step.at("uri")));
     next();
   } else if (what == "window_close") {
-    view_.ask_close();
+    view_.close_requested();
     next();
   } else if (what == "drop_targets") {
     view_.record_drop_targets();

@@ -204,12 +204,13 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
   // Asking with 0 changes nothing and tells the calling thread's guarantee.
   ULONG stack_guarantee = 0;
   SetThreadStackGuarantee(&stack_guarantee);
+  const nlohmann::json values = read_options(options);
   record({{"call", "CreateWebViewEnvironmentWithOptionsInternal"},
           {"stack_guarantee", stack_guarantee},
           {"arguments", {first, second}},
           {"data_folder", utf8(data_folder)},
           {"apartment", apartment()},
-          {"options", read_options(options)},
+          {"options", values},
           {"engine", browser_engine() ? "chromium" : "scripted"},
           {"process_age_ms", process_age_ms()}});
   if (handler == nullptr) {
@@ -225,7 +226,6 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     });
     return S_OK;
   }
-  const nlohmann::json values = read_options(options);
   chromium::BrowserOptions browser_options{values.value("AdditionalBrowserArguments", ""),
                                            values.value("Language", ""),
                                            values.value("AreBrowserExtensionsEnabled", false),

@@ -602,10 +602,6 @@ bool WebView::new_window_requested(const std::string& uri) {
   return args->handled() && !args->new_window_set();
 }
 
-void WebView::ask_new_window(const std::string& uri) {
-  new_window_requested(uri);
-}
-
 void WebView::close_requested() {
   // The event carries no arguments object.
   auto handlers = close_requested_;
@@ -613,10 +609,6 @@ void WebView::close_requested() {
     handler->Invoke(this, nullptr);
   }
   record({{"event", "WindowCloseRequested"}});
-}
-
-void WebView::ask_close() {
-  close_requested();
 }
 
 void WebView::move_top_window() {

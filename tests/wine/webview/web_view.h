@@ -81,8 +81,6 @@ class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebV
   // A new top-level document at `target`, played without an engine (the host's Navigate, or
   // the page leaving for another address); `done` runs once the navigation has completed.
   void load(std::wstring target, std::function<void()> done);
-  void ask_new_window(const std::string& uri);
-  void ask_close();
   void move_top_window();
   void close_top_window();
   void record_drop_targets();

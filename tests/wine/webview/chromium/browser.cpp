@@ -76,28 +76,10 @@ void Browser::open_page(
 
 void Browser::route(const std::string& session, SessionOwner* owner) {
   sessions_[session] = owner;
-  if (!pages_.count(owner->target())) {
-    pages_[owner->target()] = owner;
-  }
 }
 
 void Browser::unroute(const std::string& session) {
-  const auto found = sessions_.find(session);
-  if (found == sessions_.end()) {
-    return;
-  }
-  SessionOwner* owner = found->second;
-  sessions_.erase(found);
-  if (const auto page = pages_.find(owner->target());
-      page != pages_.end() && page->second == owner) {
-    bool still_routed = false;
-    for (const auto& [name, routed] : sessions_) {
-      still_routed = still_routed || routed == owner;
-    }
-    if (!still_routed) {
-      pages_.erase(page);
-    }
-  }
+  sessions_.erase(session);
 }
 
 void Browser::on_event(const std::string& session, const std::string& method,
@@ -105,9 +87,15 @@ void Browser::on_event(const std::string& session, const std::string& method,
   if (session.empty()) {
     if (method == "Target.targetCreated") {
       const nlohmann::json& info = params["targetInfo"];
-      const auto opener = pages_.find(info.value("openerId", ""));
-      if (info.value("type", "") == "page" && opener != pages_.end()) {
-        opener->second->on_popup(info.value("targetId", ""));
+      const std::string opener = info.value("openerId", "");
+      if (info.value("type", "") != "page" || opener.empty()) {
+        return;
+      }
+      for (const auto& [name, owner] : sessions_) {
+        if (owner->target() == opener) {
+          owner->on_popup(info.value("targetId", ""));
+          return;
+        }
       }
     }
     return;

@@ -53,7 +53,6 @@ class Browser {
   Site site_;
   bool offline_ = true;
   std::map<std::string, SessionOwner*> sessions_;
-  std::map<std::string, SessionOwner*> pages_;  // by target id
 };
 
 }  // namespace standin::chromium
