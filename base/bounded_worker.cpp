@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/thread_setup.h"
+
 namespace kestrav {
 
 // Shared with the reservation tokens, which may outlive the worker.
@@ -12,8 +14,9 @@ struct BoundedWorker::Accounts {
   std::size_t total = 0;
 };
 
-BoundedWorker::BoundedWorker(Limits limits, FailureHandler on_failure)
-    : limits_(limits),
+BoundedWorker::BoundedWorker(const char* thread_name, Limits limits, FailureHandler on_failure)
+    : thread_name_(thread_name),
+      limits_(limits),
       on_failure_(std::move(on_failure)),
       accounts_(std::make_shared<Accounts>()) {}
 
@@ -104,6 +107,7 @@ void BoundedWorker::drop(std::string_view owner) {
 }
 
 void BoundedWorker::work() {
+  prepare_current_thread(thread_name_);
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });

@@ -30,7 +30,8 @@ class BoundedWorker {
   // Receives an exception that escaped a job, on the worker thread.
   using FailureHandler = std::function<void(std::exception_ptr)>;
 
-  BoundedWorker(Limits limits, FailureHandler on_failure);
+  // The thread is prepared with `thread_name` (base/thread_setup.h), which must outlive the worker.
+  BoundedWorker(const char* thread_name, Limits limits, FailureHandler on_failure);
   ~BoundedWorker();
 
   BoundedWorker(const BoundedWorker&) = delete;
@@ -60,6 +61,7 @@ class BoundedWorker {
 
   void work();
 
+  const char* const thread_name_;
   const Limits limits_;
   const FailureHandler on_failure_;
   std::shared_ptr<Accounts> accounts_;

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/thread_setup.h"
+
 namespace kestrav {
 
-ThreadPool::ThreadPool(std::size_t threads, FailureHandler on_failure)
-    : max_threads_(std::max<std::size_t>(threads, 1)), on_failure_(std::move(on_failure)) {}
+ThreadPool::ThreadPool(const char* thread_name, std::size_t threads, FailureHandler on_failure)
+    : thread_name_(thread_name),
+      max_threads_(std::max<std::size_t>(threads, 1)),
+      on_failure_(std::move(on_failure)) {}
 
 ThreadPool::~ThreadPool() {
   {
@@ -33,6 +37,7 @@ void ThreadPool::submit(Task task) {
 }
 
 void ThreadPool::work() {
+  prepare_current_thread(thread_name_);
   std::unique_lock lock(mutex_);
   for (;;) {
     ++idle_;

@@ -19,9 +19,10 @@ class ThreadPool {
   // Receives an exception that escaped a task, on the worker thread that ran it.
   using FailureHandler = std::function<void(std::exception_ptr)>;
 
-  // `threads` is clamped to at least one. Without a failure handler an escaping exception ends
-  // the process, as it would on any other thread.
-  explicit ThreadPool(std::size_t threads, FailureHandler on_failure = nullptr);
+  // `threads` is clamped to at least one; each is prepared with `thread_name`
+  // (base/thread_setup.h), which must outlive the pool. Without a failure handler an escaping
+  // exception ends the process, as it would on any other thread.
+  ThreadPool(const char* thread_name, std::size_t threads, FailureHandler on_failure = nullptr);
   // Runs every task already submitted, then joins the workers.
   ~ThreadPool();
 
@@ -36,6 +37,7 @@ class ThreadPool {
  private:
   void work();
 
+  const char* const thread_name_;
   const std::size_t max_threads_;
   const FailureHandler on_failure_;
   std::mutex mutex_;

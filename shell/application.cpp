@@ -80,11 +80,11 @@ Application::Application(std::unique_ptr<platform::Backend> backend, AppBuilder 
       builder_(std::move(builder)),
       context_(std::move(context)),
       // A task that fails on a worker fails the loop, as one on the main thread would.
-      text_parser_(std::in_place,
+      text_parser_(std::in_place, "text parser",
                    BoundedWorker::Limits{.per_owner = bridge::kMaxWaitingTextsPerWebView,
                                          .total = bridge::kMaxWaitingTexts},
                    [this](std::exception_ptr failure) { fail_loop(failure); }),
-      command_workers_(std::in_place, kCommandWorkers,
+      command_workers_(std::in_place, "command worker", kCommandWorkers,
                        [this](std::exception_ptr failure) { fail_loop(failure); }) {
   const platform::PlatformTraits& traits = backend_->traits();
   transport_ = std::make_unique<bridge::Transport>(bridge::TransportConfig{

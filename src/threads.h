@@ -6,8 +6,8 @@
 
 namespace kestrav {
 
-// Gives the calling (main) thread its name where the system shows thread names apart from the
-// process name, and on Windows 20,480 bytes of stack kept for the stack-overflow handler.
+// Prepares the calling (main) thread as every other thread of the program (base/thread_setup.h),
+// with the name "main" where the system shows thread names apart from the process name.
 void prepare_main_thread();
 
 // Runs `body` on a new thread with this name and stack reservation, and waits for it to end.

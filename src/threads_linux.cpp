@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/thread_setup.h"
 #include "src/threads.h"
 
 namespace kestrav {
@@ -15,8 +16,7 @@ struct ThreadStart {
 
 void* thread_main(void* arg) {
   const auto* start = static_cast<const ThreadStart*>(arg);
-  // The kernel keeps 15 bytes of a thread's name.
-  pthread_setname_np(pthread_self(), start->name->substr(0, 15).c_str());
+  prepare_current_thread(start->name->c_str());
   (*start->body)();
   return nullptr;
 }

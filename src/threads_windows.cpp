@@ -1,26 +1,12 @@
 #include <windows.h>
 
-#include <string_view>
-
+#include "base/thread_setup.h"
 #include "base/windows_text.h"
 #include "src/threads.h"
 
 namespace kestrav {
 
 namespace {
-
-using SetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-
-// Thread descriptions exist from Windows 10 1607 on, so the function is looked up by name.
-void describe_thread(HANDLE thread, const std::string& name) {
-  static const auto set_description =
-      reinterpret_cast<SetThreadDescriptionFn>(reinterpret_cast<void*>(
-          GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
-  if (set_description == nullptr) {
-    return;
-  }
-  set_description(thread, widen(name).c_str());
-}
 
 struct ThreadStart {
   const std::string* name;
@@ -29,7 +15,7 @@ struct ThreadStart {
 
 DWORD WINAPI thread_main(LPVOID arg) {
   const auto* start = static_cast<const ThreadStart*>(arg);
-  describe_thread(GetCurrentThread(), *start->name);
+  prepare_current_thread(start->name->c_str());
   (*start->body)();
   return 0;
 }
@@ -37,10 +23,7 @@ DWORD WINAPI thread_main(LPVOID arg) {
 }  // namespace
 
 void prepare_main_thread() {
-  describe_thread(GetCurrentThread(), "main");
-  // So that an overflow of the main thread's stack still reaches the failure report.
-  ULONG guarantee = 20480;
-  SetThreadStackGuarantee(&guarantee);
+  prepare_current_thread("main");
 }
 
 std::optional<std::string> run_on_new_thread(const std::string& name, std::size_t stack_reservation,

@@ -13,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(BoundedWorker, ReservationsCountAgainstBothBoundsWhileTheyLive) {
-  BoundedWorker worker({.per_owner = 10, .total = 15}, nullptr);
+  BoundedWorker worker("test worker", {.per_owner = 10, .total = 15}, nullptr);
   auto a = worker.reserve("a", 10);
   ASSERT_TRUE(a);
   EXPECT_FALSE(worker.reserve("a", 1));
@@ -57,7 +57,7 @@ TEST(BoundedWorker, DroppingAnOwnerStopsItsRunningJobAndDiscardsItsWaitingOnes) 
       ran.push_back(what);
     };
   };
-  BoundedWorker worker({.per_owner = 100, .total = 100}, nullptr);
+  BoundedWorker worker("test worker", {.per_owner = 100, .total = 100}, nullptr);
   Gate gate;
   auto token = worker.reserve("a", 10);
   worker.submit("a", gate.job());
@@ -80,7 +80,7 @@ TEST(BoundedWorker, GoingAwayNeitherWorksThroughTheBacklogNorWaitsForTheRunningJ
   std::atomic<int> ran{0};
   Gate gate;
   {
-    BoundedWorker worker({.per_owner = 100, .total = 100}, nullptr);
+    BoundedWorker worker("test worker", {.per_owner = 100, .total = 100}, nullptr);
     worker.submit("a", gate.job());
     gate.started.get_future().wait();
     for (int i = 0; i < 100; ++i) {

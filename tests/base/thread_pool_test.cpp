@@ -17,7 +17,7 @@ using ::testing::ElementsAre;
 TEST(ThreadPool, OneWorkerRunsTasksInSubmissionOrder) {
   std::vector<int> order;
   {
-    ThreadPool pool(1);
+    ThreadPool pool("test pool", 1);
     for (int i = 0; i < 100; ++i) {
       pool.submit([&order, i] { order.push_back(i); });
     }
@@ -34,7 +34,7 @@ TEST(ThreadPool, NeverUsesMoreThreadsThanAllowed) {
   std::atomic<int> running{0};
   std::atomic<int> most_at_once{0};
   {
-    ThreadPool pool(3);
+    ThreadPool pool("test pool", 3);
     for (int i = 0; i < 200; ++i) {
       pool.submit([&] {
         int now = ++running;
@@ -60,7 +60,7 @@ TEST(ThreadPool, ShutdownRunsWhatWasQueuedIncludingTasksSubmittedByTasks) {
   std::promise<void> release;
   auto gate = release.get_future().share();
   {
-    ThreadPool pool(2);
+    ThreadPool pool("test pool", 2);
     for (int i = 0; i < 10; ++i) {
       pool.submit([&, gate] {
         gate.wait();
@@ -78,7 +78,7 @@ TEST(ThreadPool, EscapingFailureGoesToTheHandlerAndTheWorkerGoesOn) {
   std::vector<std::string> failures;
   std::atomic<int> done{0};
   {
-    ThreadPool pool(1, [&](std::exception_ptr failure) {
+    ThreadPool pool("test pool", 1, [&](std::exception_ptr failure) {
       try {
         std::rethrow_exception(failure);
       } catch (const std::exception& e) {
@@ -97,7 +97,7 @@ TEST(ThreadPool, EscapingFailureGoesToTheHandlerAndTheWorkerGoesOn) {
 TEST(ThreadPool, ZeroThreadsStillRunsTasks) {
   std::atomic<bool> ran{false};
   {
-    ThreadPool pool(0);
+    ThreadPool pool("test pool", 0);
     EXPECT_EQ(pool.thread_count(), 1u);
     pool.submit([&] { ran = true; });
   }

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   platform::EventLoop& loop = backend->loop();
   std::unique_ptr<platform::Window> window;
   std::unique_ptr<platform::WebView> web_view;
-  std::optional<ThreadPool> workers(std::in_place, 2);
+  std::optional<ThreadPool> workers(std::in_place, "backend worker", 2);
 
   int code = loop.run([&] {
     WindowConfig config = main_window_config(Url::parse(page).value());
