@@ -9,7 +9,7 @@
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/uri_scheme.h"
 #include "shell/host_defaults.h"
-#include "shell/top_frame_messages.h"
+#include "shell/top_frame_channel.h"
 
 namespace kestrav::gtk {
 
@@ -52,16 +52,15 @@ constexpr char kMeasureText[] =
 // The text a page posted, read without copying more than the bound allows: one over the bound
 // (in UTF-16 code units, so over it in UTF-8 bytes too) is read as its head only. Nothing for a
 // value that is not a text, which the shell's own sender never posts.
-std::optional<bridge::HostMessage> read_posted_text(JSCValue* value, std::size_t prefix) {
+std::optional<bridge::HostMessage> read_posted_text(JSCValue* value) {
   if (!jsc_value_is_string(value)) {
     return std::nullopt;
   }
   JSCContext* context = jsc_value_get_context(value);
   JSCValue* measure = jsc_context_evaluate(context, kMeasureText, -1);
-  JSCValue* measured =
-      jsc_value_function_call(measure, JSC_TYPE_VALUE, value, G_TYPE_DOUBLE,
-                              static_cast<double>(bridge::kMaxJsonText + prefix), G_TYPE_DOUBLE,
-                              static_cast<double>(bridge::kHostMessageHead + prefix), G_TYPE_NONE);
+  JSCValue* measured = jsc_value_function_call(
+      measure, JSC_TYPE_VALUE, value, G_TYPE_DOUBLE, static_cast<double>(bridge::kMaxJsonText),
+      G_TYPE_DOUBLE, static_cast<double>(bridge::kHostMessageHead), G_TYPE_NONE);
   g_object_unref(measure);
   const bool cut = jsc_value_is_string(measured);
   gchar* text = jsc_value_to_string(cut ? measured : value);
@@ -89,19 +88,23 @@ GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebView
   downloads_.emplace(context_, window.widget(), loop_);
 
   content_ = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler(content_, kHostMessageChannel);
+  // The engine does not say which frame posted: its handler is kept in the shell's own script
+  // world, where only the top frame's forwarder runs (shell/top_frame_channel.h).
+  webkit_user_content_manager_register_script_message_handler_in_world(
+      content_, kHostMessageChannel, platform::kShellScriptWorld);
   g_signal_connect(content_,
                    (std::string("script-message-received::") + kHostMessageChannel).c_str(),
                    G_CALLBACK(on_script_message), this);
-  // Every frame sees the engine's handler, and the engine does not say which frame posted: only
-  // the top frame's window.ipc knows the secret that marks its messages. Other frames get one
-  // without it, whose messages the shell drops, as the Windows engine drops them.
-  const std::string handler = std::string("window.webkit.messageHandlers.") + kHostMessageChannel;
-  const std::string post = handler + ".postMessage";
-  add_user_script(
-      platform::top_frame_script(platform::host_bridge_script("post"), handler, top_frame_secret_),
-      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
-  add_user_script("if (window.top !== window) {\n" + platform::host_bridge_script(post) + "\n}",
+  const std::string event_type = platform::make_message_event_type();
+  WebKitUserScript* forwarder = webkit_user_script_new_for_world(
+      platform::top_frame_forwarder_script(
+          std::string("window.webkit.messageHandlers.") + kHostMessageChannel, event_type)
+          .c_str(),
+      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      platform::kShellScriptWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, forwarder);
+  webkit_user_script_unref(forwarder);
+  add_user_script(platform::page_sender_script(platform::host_bridge_script("post"), event_type),
                   WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
 
   WebKitSettings* settings = engine_settings(setup.settings);
@@ -287,16 +290,11 @@ void GtkShellWebView::on_script_message(WebKitUserContentManager*, WebKitJavascr
   }
   // Copies allocate: inside the guard, so that a failure cannot cross the engine's frames.
   web_view->loop_.guard([&] {
-    std::optional<bridge::HostMessage> posted = read_posted_text(
-        webkit_javascript_result_get_js_value(message), web_view->top_frame_secret_.size());
+    std::optional<bridge::HostMessage> posted =
+        read_posted_text(webkit_javascript_result_get_js_value(message));
     if (!posted) {
       return;
     }
-    auto body = platform::top_frame_message(posted->text, web_view->top_frame_secret_);
-    if (!body) {
-      return;  // another frame's: never taken for the top document's
-    }
-    posted->text.erase(0, web_view->top_frame_secret_.size());
     web_view->host_message_handler_(std::move(*posted), web_view->committed_address_);
   });
 }

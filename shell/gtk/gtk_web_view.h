@@ -15,7 +15,6 @@
 #include "shell/gtk/file_drag.h"
 #include "shell/gtk/gtk_event_loop.h"
 #include "shell/platform.h"
-#include "shell/top_frame_messages.h"
 
 namespace kestrav::gtk {
 
@@ -68,7 +67,6 @@ class GtkShellWebView : public platform::WebView {
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;  // nullptr once destroyed by the page or with the window
   std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
-  const std::string top_frame_secret_ = platform::make_top_frame_secret();
   // The address of the document the main frame shows; host messages come from it.
   std::string committed_address_;
   std::vector<std::string> scheme_names_;

@@ -24,15 +24,18 @@ STRICT_POLICY = "connect-src 'self' https: wss: ws:"
 class Platform:
     """Where the two shells differ in what a page sees."""
 
-    def __init__(self, name, ipc, asset, separator):
+    def __init__(self, name, ipc, asset, separator, engine_channel_in_reach):
         self.name = name
         self.ipc = ipc  # the request form's address of a command key
         self.asset = asset
         self.separator = separator
+        # Whether page scripts can reach the engine's host-message channel themselves: WebKitGTK's
+        # is kept in the shell's own script world.
+        self.engine_channel_in_reach = engine_channel_in_reach
 
 
-LINUX = Platform("linux", "ipc://localhost/", "asset://localhost/", "/")
-WINDOWS = Platform("windows", "http://ipc.localhost/", "http://asset.localhost/", "\\")
+LINUX = Platform("linux", "ipc://localhost/", "asset://localhost/", "/", False)
+WINDOWS = Platform("windows", "http://ipc.localhost/", "http://asset.localhost/", "\\", True)
 
 # Shared page helpers.
 BRIDGE_JS = REPORT_JS + """
@@ -56,7 +59,7 @@ window.fetch = (url, init) => {{
   return realFetch(url, init);
 }};
 // The engine's own host-message channel, as a page could reach it without the bridge.
-const hostChannel = () => window.webkit ? window.webkit.messageHandlers.ipc : window.chrome.webview;
+const hostChannel = () => window.webkit?.messageHandlers?.ipc ?? window.chrome?.webview;
 // A message-form request made by hand, as the bridge makes one when the request form works.
 const sendMessageForm = (cmd, payload) => new Promise((resolve, reject) => {{
   window.ipc.postMessage(JSON.stringify({{
@@ -136,12 +139,13 @@ GLOBALS_PAGE = """<!doctype html>
   }});
   r.afterLong = [await longDone, await shortDone, settled];
 
-  // The bridge's sender shows no secret, and a page that replaces the engine's host-message
-  // function catches nothing the sender posts.
+  // The bridge's sender shows nothing of its channel, and a page that replaces the engine's
+  // host-message function, where it can reach it, catches nothing the sender posts.
   let caught = null;
+  r.engineChannel = hostChannel() !== undefined;
   try {{ hostChannel().postMessage = (s) => {{ caught = s; }}; }} catch (e) {{}}
   window.ipc.postMessage('{{}}');
-  r.secretHidden = [/[0-9a-f]{{32}}/.test(window.ipc.postMessage.toString()), caught];
+  r.senderHidden = [/[0-9a-f]{{32}}/.test(window.ipc.postMessage.toString()), caught];
   report(r);
 }})();
 </script>"""
@@ -186,7 +190,9 @@ def check_globals(r, platform):
     check(r["warnings"] == [FALLBACK_WARNING], f"console warnings {r['warnings']}")
     check(r["afterLong"] == [refusal, {"error": not_found}, ["short", "long"]],
           f"a 16 MiB message and a short one after it: {r['afterLong']}")
-    check(r["secretHidden"] == [False, None], f"the sender's secret: {r['secretHidden']}")
+    check(r["senderHidden"] == [False, None], f"the sender shows or leaks: {r['senderHidden']}")
+    check(r["engineChannel"] == platform.engine_channel_in_reach,
+          f"the engine's channel in the page's reach: {r['engineChannel']}")
 
 
 # The hosted application's policy keeps the request form out: the bridge falls back to host
@@ -277,15 +283,18 @@ FRAMES_PAGE = """<!doctype html><body>
 }})();
 </script>"""
 
-# A cross-origin frame that has the page globals, and posts a granted command on the engine's
-# host-message channel directly, with the invoke key it caught from the request form.
+# A cross-origin frame that has the page globals, and posts a granted command with the invoke key
+# it caught from the request form: through its own bridge, and on the engine's host-message
+# channel directly where a page can reach it.
 FRAME_PAGE = """<!doctype html>
 <script>""" + BRIDGE_JS + """
 (async () => {{
   await outcome(internals.invoke('hello'));
-  hostChannel().postMessage(JSON.stringify({{cmd: 'plugin:event|emit',
+  const message = JSON.stringify({{cmd: 'plugin:event|emit',
       callback: 1, error: 2, payload: {{event: 'probe', payload: 'from-frame'}}, options: null,
-      __KESTRAV_INVOKE_KEY__: invokeKey}}));
+      __KESTRAV_INVOKE_KEY__: invokeKey}});
+  window.ipc.postMessage(message);
+  hostChannel()?.postMessage(message);
   report({{posted: true, key: invokeKey !== null, globals: globalsPresent()}});
   parent.postMessage('posted', '*');
 }})();

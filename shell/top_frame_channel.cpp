@@ -1,0 +1,34 @@
+#include "shell/top_frame_channel.h"
+
+#include <cstdio>
+
+#include "base/random.h"
+
+namespace kestrav::platform {
+
+std::string make_message_event_type() {
+  char text[41];
+  std::snprintf(text, sizeof text, "kestrav-%016llx%016llx",
+                static_cast<unsigned long long>(random_u64()),
+                static_cast<unsigned long long>(random_u64()));
+  return text;
+}
+
+std::string page_sender_script(std::string_view bridge_script, std::string_view event_type) {
+  return ";((post) => {\n" + std::string(bridge_script) +
+         "\n})(((dispatch, Message, target, type) => (s) => {\n"
+         "  dispatch.call(target, new Message(type, {detail: s}));\n"
+         "})(EventTarget.prototype.dispatchEvent, CustomEvent, document, '" +
+         std::string(event_type) + "'))";
+}
+
+std::string top_frame_forwarder_script(std::string_view handler, std::string_view event_type) {
+  const std::string object(handler);
+  return ";((send) => {\n  document.addEventListener('" + std::string(event_type) +
+         "', (event) => {\n"
+         "    if (typeof event.detail === 'string') send(event.detail);\n"
+         "  });\n})(" +
+         object + ".postMessage.bind(" + object + "))";
+}
+
+}  // namespace kestrav::platform

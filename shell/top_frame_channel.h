@@ -1,0 +1,33 @@
+#pragma once
+// Host messages on an engine that names no sending frame. The engine's message handler lives in
+// a script world of the shell's own, which page scripts cannot enter, and only the top frame runs
+// a script there: it forwards the texts that the page's sender dispatches on the top document.
+// Which frame sent a message is thus decided by the engine's world and origin rules, with no
+// secret a page could learn: a frame of another origin cannot reach the top document, and its own
+// sender dispatches on its own document, where nothing listens, so its messages are dropped as the
+// Windows engine drops them.
+
+#include <string>
+#include <string_view>
+
+namespace kestrav::platform {
+
+// The shell's script world.
+inline constexpr char kShellScriptWorld[] = "kestrav-shell";
+
+// The type of the document events that carry the texts: random for each web view, so that no page
+// script can listen to what its bridge sends (the invoke key among it). Knowing it grants nothing:
+// a frame able to dispatch on the top document can call the top frame's sender anyway.
+std::string make_message_event_type();
+
+// Every frame's bridge script, in the page's world: `bridge_script` posts through a function named
+// `post`, which dispatches each text as such an event on the frame's own document. The document
+// and the functions it uses are taken before any page script can replace them, and the event type
+// shows in the source text of no function the page can reach.
+std::string page_sender_script(std::string_view bridge_script, std::string_view event_type);
+
+// The top frame's script in the shell's world: hands the text of each such event to the engine's
+// message handler object `handler`.
+std::string top_frame_forwarder_script(std::string_view handler, std::string_view event_type);
+
+}  // namespace kestrav::platform
