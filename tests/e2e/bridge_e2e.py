@@ -188,8 +188,66 @@ def case_close_queued(args, home):
         "unexpected report"))
 
 
+# The root page of 127.0.0.1, to which the event family is granted, starts a navigation to
+# another of its paths, which is not granted. The load is held for a while and then ends without a
+# new document. Meanwhile the page keeps asking for a granted command over host messages: each
+# request comes from the page shown, not from the address being loaded.
+NAVIGATING_PAGE = """<!doctype html>
+<script>""" + BRIDGE_JS + """
+(async () => {{
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const emit = () => outcome(sendMessageForm('plugin:event|emit', {{event: 'probe'}}));
+  await outcome(internals.invoke('hello'));  // catches the invoke key
+  const before = await emit();
+  await report({{before}});
+  await pause(300);  // the test holds the server's pages meanwhile
+  location.href = '{origin}/held';
+  const during = [];
+  const start = Date.now();
+  while (Date.now() - start < 4000) {{
+    const answer = await emit();
+    during.push([Date.now(), answer]);
+    await pause(50);
+  }}
+  // Reports sent while the navigation is held may be cancelled with it.
+  for (;;) {{
+    try {{ await report({{during}}); break; }} catch (e) {{ await pause(200); }}
+  }}
+}})();
+</script>"""
+
+
+def case_sender_address(args, home):
+    """Host messages sent while a navigation is under way come from the document shown."""
+    server = Server({"/": NAVIGATING_PAGE, "/held": None})
+    program = Program([args.bridge_host, server.origin + "/"], home)
+    try:
+        window = find_window(program)
+        granted = {"ok": None}
+        first = server.next_report("its first emit")
+        check(first == {"before": granted},
+              f"the page's own emit before any navigation: {first}")
+        server.release_pages.clear()
+        wait_for("the navigation's request", lambda: "/held" in server.requested)
+        held_from = time.time() * 1000
+        time.sleep(3)
+        held_until = time.time() * 1000
+        server.release_pages.set()
+        during = server.next_report("what it was answered during the navigation")["during"]
+        while_held = [answer for at, answer in during if held_from < at < held_until]
+        check(len(while_held) >= 10, f"only {len(while_held)} answers while the load was held")
+        check(all(answer == granted for _, answer in during),
+              f"answers during the navigation: {[a for _, a in during if a != granted][:3]}")
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        server.close()
+
+
 CASES = {"bridge": case_bridge, "strict": case_strict, "events": case_events,
-         "frames": case_frames, "flood": case_flood, "close-queued": case_close_queued}
+         "frames": case_frames, "flood": case_flood, "close-queued": case_close_queued,
+         "sender-address": case_sender_address}
 
 
 def main():

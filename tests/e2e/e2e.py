@@ -78,7 +78,8 @@ class Xvfb:
 
 
 class Server:
-    """Serves `pages` (path -> HTML, with {port} and {origin} filled in) and collects reports."""
+    """Serves `pages` (path -> HTML, with {port} and {origin} filled in) and collects reports.
+    A page of None is answered 204 No Content: a navigation to it ends without a new document."""
 
     def __init__(self, pages):
         self.pages = pages
@@ -95,11 +96,15 @@ class Server:
 
             def do_GET(self):
                 server.requested.append(self.path)
-                page = server.pages.get(self.path)
-                if page is None:
+                if self.path not in server.pages:
                     self.send_error(404)
                     return
                 server.release_pages.wait(TIMEOUT)
+                page = server.pages[self.path]
+                if page is None:
+                    self.send_response(204)
+                    self.end_headers()
+                    return
                 body = page.format(port=server.port, origin=server.origin).encode()
                 self.send_response(200)
                 self.send_header("Content-Type", "text/html; charset=utf-8")
