@@ -20,7 +20,8 @@ namespace kestrav::gtk {
 
 class GtkShellWindow;
 
-// The host-message channel's name: pages reach it as window.webkit.messageHandlers.ipc.
+// The host-message channel's name: the top frame's forwarder reaches it, in the shell's own script
+// world, as window.webkit.messageHandlers.ipc.
 inline constexpr char kHostMessageChannel[] = "ipc";
 
 class GtkShellWebView : public platform::WebView {
