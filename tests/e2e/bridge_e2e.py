@@ -188,8 +188,8 @@ def case_close_queued(args, home):
         "unexpected report"))
 
 
-# The root page of 127.0.0.1, to which the event family is granted, starts a navigation to
-# another of its paths, which is not granted. The load is held for a while and then ends without a
+# A page of 127.0.0.1, to which the event family is granted, starts a navigation to the same
+# server under the name localhost, which is not granted. The load is held for a while and then ends without a
 # new document. Meanwhile the page keeps asking for a granted command over host messages: each
 # request comes from the page shown, not from the address being loaded.
 NAVIGATING_PAGE = """<!doctype html>
@@ -201,7 +201,7 @@ NAVIGATING_PAGE = """<!doctype html>
   const before = await emit();
   await report({{before}});
   await pause(300);  // the test holds the server's pages meanwhile
-  location.href = '{origin}/held';
+  location.href = 'http://localhost:{port}/held';
   const during = [];
   const start = Date.now();
   while (Date.now() - start < 4000) {{

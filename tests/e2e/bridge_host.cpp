@@ -1,5 +1,5 @@
 // The program's run path with a test context for the page bridge: the event family is granted
-// to the root page of 127.0.0.1 (any port), and the application answers "large_result" with a JSON object of at
+// to pages of 127.0.0.1, and the application answers "large_result" with a JSON object of at
 // least the requested size. Arguments: the address of the page to show, then optionally
 // "https-scheme" for the shell's schemes in their https form.
 
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
             for (const char* command : {"listen", "unlisten", "emit", "emit_to"}) {
               context.permissions.access_table
                   .allowed_commands[std::string("plugin:event|") + command] = {
-                  kestrav::AccessEntry{.context = kestrav::RemoteContext{"http://127.0.0.1:*/"},
+                  kestrav::AccessEntry{.context = kestrav::RemoteContext{"http://127.0.0.1:*"},
                                        .window_patterns = {"main"},
                                        .webview_patterns = {"main"},
                                        .scope = std::nullopt}};
