@@ -15,10 +15,12 @@ std::string make_message_event_type() {
 }
 
 std::string page_sender_script(std::string_view bridge_script, std::string_view event_type) {
+  // The event's options have no prototype: reading the members they lack must not reach getters
+  // a page could put on Object.prototype, which would see the text.
   return ";((post) => {\n" + std::string(bridge_script) +
-         "\n})(((dispatch, Message, target, type) => (s) => {\n"
-         "  dispatch.call(target, new Message(type, {detail: s}));\n"
-         "})(EventTarget.prototype.dispatchEvent, CustomEvent, document, '" +
+         "\n})(((dispatch, Message, type) => (s) => {\n"
+         "  dispatch(new Message(type, {__proto__: null, detail: s}));\n"
+         "})(EventTarget.prototype.dispatchEvent.bind(document), CustomEvent, '" +
          std::string(event_type) + "'))";
 }
 

@@ -22,8 +22,9 @@ std::string make_message_event_type();
 
 // Every frame's bridge script, in the page's world: `bridge_script` posts through a function named
 // `post`, which dispatches each text as such an event on the frame's own document. The document
-// and the functions it uses are taken before any page script can replace them, and the event type
-// shows in the source text of no function the page can reach.
+// and the functions it uses are bound before any page script can replace them, nothing it calls
+// runs page script, and the event type shows in the source text of no function the page can
+// reach.
 std::string page_sender_script(std::string_view bridge_script, std::string_view event_type);
 
 // The top frame's script in the shell's world: hands the text of each such event to the engine's

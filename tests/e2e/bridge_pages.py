@@ -139,12 +139,24 @@ GLOBALS_PAGE = """<!doctype html>
   }});
   r.afterLong = [await longDone, await shortDone, settled];
 
-  // The bridge's sender shows nothing of its channel, and a page that replaces the engine's
-  // host-message function, where it can reach it, catches nothing the sender posts.
+  // The bridge's sender shows nothing of its channel. A page that replaces the engine's
+  // host-message function, where it can reach it, or the functions every call and every options
+  // object go through, catches nothing the sender posts.
   let caught = null;
   r.engineChannel = hostChannel() !== undefined;
   try {{ hostChannel().postMessage = (s) => {{ caught = s; }}; }} catch (e) {{}}
+  const realCall = Function.prototype.call;
+  Function.prototype.call = function (...args) {{
+    if (typeof args[1] === 'object' && args[1] !== null) caught = args[1];
+    return Reflect.apply(realCall, this, args);
+  }};
+  for (const member of ['bubbles', 'cancelable', 'composed']) {{
+    Object.defineProperty(Object.prototype, member, {{configurable: true,
+        get() {{ if (typeof this.detail === 'string') caught = this.detail; return undefined; }}}});
+  }}
   window.ipc.postMessage('{{}}');
+  Function.prototype.call = realCall;
+  for (const member of ['bubbles', 'cancelable', 'composed']) delete Object.prototype[member];
   r.senderHidden = [/[0-9a-f]{{32}}/.test(window.ipc.postMessage.toString()), caught];
   report(r);
 }})();
