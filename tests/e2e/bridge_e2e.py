@@ -22,11 +22,11 @@ from e2e import (Program, Server, check, client_size, close_window,  # noqa: E40
                  expect_clean_exit, find_window, run_case, wait_for, window_exists)
 
 
-def product_page(args, home, page, judge):
-    """The product's context showing `page`; `judge(server)` reads and checks its reports, then
-    the window is closed and the program must end cleanly."""
-    server = Server({"/": page})
-    program = Program([args.host, server.origin + "/"], home)
+def page_case(args, home, host, pages, judge):
+    """`host` showing the server's "/" of `pages`; `judge(server)` reads and checks its reports,
+    then the window is closed and the program must end cleanly."""
+    server = Server(pages)
+    program = Program([host, server.origin + "/"], home)
     try:
         window = find_window(program)
         judge(server)
@@ -35,6 +35,11 @@ def product_page(args, home, page, judge):
     finally:
         program.kill()
         server.close()
+
+
+def product_page(args, home, page, judge):
+    """The product's context showing `page`, as page_case."""
+    page_case(args, home, args.host, {"/": page}, judge)
 
 
 def case_bridge(args, home):
@@ -86,10 +91,8 @@ def case_events(args, home):
 def case_frames(args, home):
     """A cross-origin frame's host message is never taken for the top document's."""
     frames_page = FRAMES_PAGE.replace("{frame_origin}", "http://localhost:{port}")
-    server = Server({"/": frames_page, "/frame": FRAME_PAGE})
-    program = Program([args.bridge_host, server.origin + "/"], home)
-    try:
-        window = find_window(program)
+
+    def judge(server):
         reports = []
         while {"heard": "from-top"} not in reports:
             reports.append(server.next_report("the top page's own emit"))
@@ -99,11 +102,8 @@ def case_frames(args, home):
         while not server.reports.empty():
             reports.append(server.reports.get())
         check({"heard": "from-frame"} not in reports, f"the frame's message was taken: {reports}")
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
+
+    page_case(args, home, args.bridge_host, {"/": frames_page, "/frame": FRAME_PAGE}, judge)
 
 
 # Forty of the slowest texts to parse under the size bound, posted as fast as the page can, with
@@ -189,9 +189,9 @@ def case_close_queued(args, home):
 
 
 # A page of 127.0.0.1, to which the event family is granted, starts a navigation to the same
-# server under the name localhost, which is not granted. The load is held for a while and then ends without a
-# new document. Meanwhile the page keeps asking for a granted command over host messages: each
-# request comes from the page shown, not from the address being loaded.
+# server under the name localhost, which is not granted. The load is held for a while and then
+# ends without a new document. Meanwhile the page keeps asking for a granted command over host
+# messages: each request comes from the page shown, not from the address being loaded.
 NAVIGATING_PAGE = """<!doctype html>
 <script>""" + BRIDGE_JS + """
 (async () => {{
@@ -219,10 +219,7 @@ NAVIGATING_PAGE = """<!doctype html>
 
 def case_sender_address(args, home):
     """Host messages sent while a navigation is under way come from the document shown."""
-    server = Server({"/": NAVIGATING_PAGE, "/held": None})
-    program = Program([args.bridge_host, server.origin + "/"], home)
-    try:
-        window = find_window(program)
+    def judge(server):
         granted = {"ok": None}
         first = server.next_report("its first emit")
         check(first == {"before": granted},
@@ -238,11 +235,8 @@ def case_sender_address(args, home):
         check(len(while_held) >= 10, f"only {len(while_held)} answers while the load was held")
         check(all(answer == granted for _, answer in during),
               f"answers during the navigation: {[a for _, a in during if a != granted][:3]}")
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
+
+    page_case(args, home, args.bridge_host, {"/": NAVIGATING_PAGE, "/held": None}, judge)
 
 
 CASES = {"bridge": case_bridge, "strict": case_strict, "events": case_events,
