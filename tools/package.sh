@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 umask 022
-bash tools/install-deps.sh linux windows packaging
+bash tools/install-deps.sh linux tests windows packaging
 command -v dotnet >/dev/null || {
   echo "The dotnet CLI is needed to restore the WebView2 SDK from NuGet" >&2
   exit 1

@@ -11,7 +11,7 @@ root="$PWD"
 build="$root/build/windows"
 
 if [[ "${1:-}" != "--headless" ]]; then
-  bash tools/install-deps.sh linux windows packaging
+  bash tools/install-deps.sh linux tests windows packaging
   mkdir -p "$build"
   if [[ ! -f "$build/build.ninja" ]]; then
     cmake -D DESTINATION="$build/_deps/webview2" -P cmake/RestoreWebView2.cmake \

@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash tools/install-deps.sh linux
-cmake --preset linux >/dev/null
+# Only the program: the tests, benchmarks and packages need what the test command installs. The
+# preset turns them on again for the test command in the same build folder.
+cmake --preset linux -D KESTRAV_TESTS=OFF -D KESTRAV_BENCH=OFF -D KESTRAV_PACKAGES=OFF >/dev/null
 cmake --build --preset linux --target quorvel
 exe="$PWD/build/linux/src/quorvel"
 

@@ -5,7 +5,7 @@
 # where that is a failure.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-bash tools/install-deps.sh linux windows packaging
+bash tools/install-deps.sh linux tests windows packaging
 
 skip_windows() {
   echo "Skipping the Windows build and its checks: $1"

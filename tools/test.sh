@@ -4,7 +4,7 @@
 # and the Windows checks.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-bash tools/install-deps.sh linux packaging
+bash tools/install-deps.sh linux tests packaging
 
 cmake --preset linux >/dev/null
 cmake --build --preset linux

@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# A newcomer's machine, twice: in a minimal Debian 12 root made from this machine's own apt
+# sources, the README's run command must install what it needs, build, show the window and exit 0
+# with its screenshot; in a second such root, the Debian package must install with apt from
+# Debian alone, open its window, exit 0 when it is closed and leave no file behind when removed.
+# Usage: fresh-root.sh DEB CLOSE_TOOL
+#   DEB: the Debian package the main stage made; CLOSE_TOOL: tools/x11_close from that build.
+# Runs as root. The base root is cached as a tarball between runs on this machine, and the roots
+# share one apt package cache, so a package is downloaded once; what a root installs still comes
+# from the command under test, never from the cache's set-up.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+deb="$(realpath "$1")"
+close_tool="$(realpath "$2")"
+[[ $(id -u) -eq 0 ]] || { echo "fresh-root.sh must run as root (chroot, mount)" >&2; exit 1; }
+
+if ! command -v mmdebstrap >/dev/null; then
+  echo "Installing mmdebstrap"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap \
+    >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+    --no-install-recommends mmdebstrap >/dev/null; }
+fi
+
+cache="${QUORVEL_FRESH_ROOT_CACHE:-/var/cache/quorvel-fresh-root}"
+archives="$cache/apt-archives"
+mkdir -p "$archives/partial"
+work="$(mktemp -d /var/tmp/quorvel-fresh-root.XXXXXX)"
+roots=()
+cleanup() {
+  local root
+  for root in "${roots[@]}"; do
+    # Whatever a failed step left running inside the root holds its mounts.
+    local proc
+    for proc in /proc/[0-9]*; do
+      [[ "$(readlink "$proc/root" 2>/dev/null)" == "$root" ]] && kill -9 "${proc#/proc/}" 2>/dev/null
+    done
+    umount -R "$root/var/cache/apt/archives" "$root/dev" "$root/sys" "$root/proc" 2>/dev/null ||
+      umount -R -l "$root/var/cache/apt/archives" "$root/dev" "$root/sys" "$root/proc" 2>/dev/null ||
+      true
+  done
+  # Remove the roots only when nothing is mounted below them any more.
+  if ! grep -q " $work/" /proc/self/mounts; then
+    rm -rf --one-file-system "$work"
+  else
+    echo "fresh-root.sh: mounts are left below $work" >&2
+  fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The machine's binary apt sources and the acquire settings it needs to reach them (a mirror whose
+# Release files carry old dates, a proxy), read from its apt configuration.
+sources="$work/sources.list"
+source_list="$(apt-config shell f Dir::Etc::sourcelist/f | sed -n "s/^f='\(.*\)'$/\1/p")"
+source_parts="$(apt-config shell d Dir::Etc::sourceparts/d | sed -n "s/^d='\(.*\)'$/\1/p")"
+{
+  [[ -f "$source_list" ]] && grep -E '^[[:space:]]*deb[[:space:]]' "$source_list" || true
+  for f in "$source_parts"/*.list; do
+    [[ -f "$f" ]] && grep -E '^[[:space:]]*deb[[:space:]]' "$f" || true
+  done
+  for f in "$source_parts"/*.sources; do
+    [[ -f "$f" ]] || continue
+    # deb822 stanzas whose types include deb, written as one-line entries.
+    awk 'BEGIN { RS = ""; FS = "\n" }
+      {
+        types = uris = suites = comps = signed = ""
+        for (i = 1; i <= NF; i++) {
+          split($i, kv, ":[[:space:]]*")
+          key = tolower(kv[1]); value = substr($i, index($i, ":") + 1); gsub(/^[[:space:]]+/, "", value)
+          if (key == "types") types = value
+          else if (key == "uris") uris = value
+          else if (key == "suites") suites = value
+          else if (key == "components") comps = value
+          else if (key == "signed-by") signed = value
+          else if (key == "enabled" && tolower(value) == "no") types = ""
+        }
+        if (types !~ /(^|[[:space:]])deb([[:space:]]|$)/) next
+        opt = signed == "" ? "" : "[signed-by=" signed "] "
+        n = split(uris, u, /[[:space:]]+/); m = split(suites, s, /[[:space:]]+/)
+        for (i = 1; i <= n; i++) for (j = 1; j <= m; j++) print "deb " opt u[i] " " s[j] " " comps
+      }' "$f"
+  done
+} >"$sources"
+[[ -s "$sources" ]] || { echo "fresh-root.sh: this machine's apt configuration names no binary source" >&2; exit 1; }
+aptopts=()
+while read -r line; do
+  aptopts+=(--aptopt="$line")
+done < <(apt-config dump | grep -E '^Acquire::(Check-Valid-Until|Check-Date|https?::Proxy|Retries) ' || true)
+
+# The base root: a minimal Debian 12 with apt, kept while its inputs are the same and for a week at
+# most, so that it follows the archive's updates.
+base_args=(--variant=apt --include=ca-certificates --mode=root "${aptopts[@]}" bookworm)
+key="$( { printf '%s\n' "${base_args[@]}"; cat "$sources"; mmdebstrap --version; date -u +%G-%V; } |
+  sha256sum | cut -c1-16)"
+base="$cache/base-$key.tar"
+if [[ ! -f "$base" ]]; then
+  echo "Making the base root ($base)"
+  start=$SECONDS
+  rm -f "$cache"/base-*.tar
+  mmdebstrap --quiet "${base_args[@]}" "$base.partial" "$sources"
+  mv "$base.partial" "$base"
+  echo "Base root made in $((SECONDS - start)) s"
+fi
+
+# Sets root to a new root made from the base, with what apt, compilers and X need mounted.
+new_root() {
+  root="$work/$1"
+  mkdir -p "$root"
+  tar -C "$root" -xf "$base"
+  roots+=("$root")
+  cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+  mount -t proc proc "$root/proc"
+  mount --rbind /sys "$root/sys" && mount --make-rslave "$root/sys"
+  mount --rbind /dev "$root/dev" && mount --make-rslave "$root/dev"
+  mkdir -p "$root/var/cache/apt/archives"
+  mount --bind "$archives" "$root/var/cache/apt/archives"
+}
+
+# What a newcomer's shell has: no display, no variables of this session.
+in_root() {
+  local root="$1"
+  shift
+  chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
+}
+
+echo "== The README's run command in a fresh root"
+start=$SECONDS
+new_root run
+mkdir -p "$root/root/quorvel"
+git archive HEAD | tar -C "$root/root/quorvel" -x
+in_root "$root" bash -c 'cd /root/quorvel && bash tools/run.sh' | tee "$work/run.log"
+screenshot="$root/root/quorvel/build/linux/quorvel-screenshot.png"
+[[ -s "$screenshot" ]] || { echo "FAIL: the run command saved no screenshot" >&2; exit 1; }
+grep -qx 'Client area: 1200 x 800' "$work/run.log" ||
+  { echo "FAIL: the window's client area is not 1200 x 800" >&2; exit 1; }
+mkdir -p build/fresh-root
+cp "$screenshot" build/fresh-root/run-command-screenshot.png
+echo "Run command in a fresh root: exit 0, screenshot kept as build/fresh-root/run-command-screenshot.png ($((SECONDS - start)) s)"
+
+echo "== The Debian package in a fresh root"
+start=$SECONDS
+new_root deb
+cp "$deb" "$root/root/"
+install -m 0755 "$close_tool" "$root/usr/local/bin/x11_close"
+in_root "$root" bash -euo pipefail -c '
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq ./root/'"$(basename "$deb")"' >/dev/null
+  # The test'"'"'s own tools: an X server, and xdotool to find the window.
+  apt-get install -y -qq --no-install-recommends xvfb xauth xdotool >/dev/null
+  dpkg-query -L quorvel | sort >/root/package-files.txt
+  cat >/root/open-and-close.sh <<"EOF"
+set -euo pipefail
+export NO_AT_BRIDGE=1 XDG_CACHE_HOME=/root/.cache
+quorvel 2>/root/quorvel-stderr.txt &
+pid=$!
+window=""
+for _ in $(seq 1 300); do
+  kill -0 "$pid" 2>/dev/null || { cat /root/quorvel-stderr.txt >&2; echo "quorvel ended before its window showed" >&2; exit 1; }
+  window="$(xdotool search --onlyvisible --name "^Quorvel\$" 2>/dev/null | head -n 1 || true)"
+  [[ -n "$window" ]] && break
+  sleep 0.1
+done
+[[ -n "$window" ]] || { kill "$pid"; echo "no window titled Quorvel within 30 s" >&2; exit 1; }
+sleep 2
+x11_close "$window"
+wait "$pid" && status=0 || status=$?
+echo "quorvel from the package: window $window closed, exit status $status"
+exit "$status"
+EOF
+  xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash /root/open-and-close.sh
+  apt-get remove -y -qq quorvel >/dev/null
+  left=""
+  while read -r path; do
+    [[ -e "$path" && ! -d "$path" ]] && left+="$path "
+  done </root/package-files.txt
+  [[ -z "$left" ]] || { echo "FAIL: files of the package left after apt-get remove: $left" >&2; exit 1; }
+  echo "apt-get remove left no file of the package"
+'
+echo "Debian package in a fresh root: installed, window closed with exit 0, removed cleanly ($((SECONDS - start)) s)"
