@@ -9,6 +9,7 @@ shift 7
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # Folders and files readable by all, whatever the caller's umask.
 umask 022
+: "${SOURCE_DATE_EPOCH:?make_deb.sh needs SOURCE_DATE_EPOCH for the files' times}"
 
 rm -rf "$root"
 bash "$here/stage_files.sh" "$program" "$meta" "$logo" "$package" "$app_id" "$root" "$@"
@@ -27,7 +28,10 @@ depends="$(cd "$work" && dpkg-shlibdeps -O "$root/usr/bin/$package" 2>/dev/null 
   sed -n 's/^shlibs:Depends=//p')"
 [[ -n "$depends" ]] || { echo "make_deb.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 
-size_kb="$(du -sk --exclude=DEBIAN "$root" | cut -f1)"
+# As dpkg counts it: each file's size in whole KiB, and one for each folder and link, whatever the
+# file system below the staging folder.
+size_kb="$(cd "$root" && find usr \( -type f -printf '%s\n' \) -o -printf '1024\n' |
+  awk '{ kb += int(($1 + 1023) / 1024) } END { print kb }')"
 {
   sed '/^Description:/,$d' "$meta/control"
   echo "Installed-Size: $size_kb"
@@ -37,4 +41,7 @@ size_kb="$(du -sk --exclude=DEBIAN "$root" | cut -f1)"
 (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"
 chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
 
+# Every file and folder carries the commit's time; dpkg-deb orders the members by name and takes
+# the archive's own times from SOURCE_DATE_EPOCH.
+find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 dpkg-deb --root-owner-group -Zxz --build "$root" "$output" >/dev/null

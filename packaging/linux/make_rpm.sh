@@ -8,6 +8,7 @@ program="$1" meta="$2" logo="$3" package="$4" app_id="$5" spec="$6" work="$7" ou
 shift 8
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 umask 022
+: "${SOURCE_DATE_EPOCH:?make_rpm.sh needs SOURCE_DATE_EPOCH for the build time and the files' times}"
 
 rm -rf "$work"
 root="$work/root"
@@ -15,8 +16,11 @@ bash "$here/stage_files.sh" "$program" "$meta" "$logo" "$package" "$app_id" "$ro
 install -D -m 0644 "$meta/copyright" "$root/usr/share/licenses/$package/copyright"
 
 # rpmbuild's own folders under the work folder; the package made for this machine's architecture.
+# Its build time and its files' times are the commit's, and its build host a fixed name.
 rpmbuild -bb --quiet --define "_topdir $work/rpmbuild" --define "staging $root" \
-  --define "_build_id_links none" "$spec" >"$work/rpmbuild.log" 2>&1 || {
+  --define "_build_id_links none" --define "use_source_date_epoch_as_buildtime 1" \
+  --define "clamp_mtime_to_source_date_epoch 1" --define "_buildhost reproducible" \
+  "$spec" >"$work/rpmbuild.log" 2>&1 || {
   cat "$work/rpmbuild.log" >&2
   exit 1
 }
