@@ -96,9 +96,9 @@ base="$cache/base-$key.tar"
 if [[ ! -f "$base" ]]; then
   echo "Making the base root ($base)"
   start=$SECONDS
-  rm -f "$cache"/base-*.tar
-  mmdebstrap --quiet "${base_args[@]}" "$base.partial" "$sources"
-  mv "$base.partial" "$base"
+  rm -rf "$cache"/base-*.tar "$cache/partial.tar"
+  mmdebstrap --quiet --format=tar "${base_args[@]}" "$cache/partial.tar" "$sources"
+  mv "$cache/partial.tar" "$base"
   echo "Base root made in $((SECONDS - start)) s"
 fi
 
