@@ -9,7 +9,7 @@ shift 7
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # Folders and files readable by all, whatever the caller's umask.
 umask 022
-: "${SOURCE_DATE_EPOCH:?make_deb.sh needs SOURCE_DATE_EPOCH for the files' times}"
+: "${SOURCE_DATE_EPOCH:?make_deb.sh needs SOURCE_DATE_EPOCH, the time of every file it packs}"
 
 rm -rf "$root"
 bash "$here/stage_files.sh" "$program" "$meta" "$logo" "$package" "$app_id" "$root" "$@"

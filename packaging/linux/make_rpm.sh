@@ -8,7 +8,7 @@ program="$1" meta="$2" logo="$3" package="$4" app_id="$5" spec="$6" work="$7" ou
 shift 8
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 umask 022
-: "${SOURCE_DATE_EPOCH:?make_rpm.sh needs SOURCE_DATE_EPOCH for the build time and the files' times}"
+: "${SOURCE_DATE_EPOCH:?make_rpm.sh needs SOURCE_DATE_EPOCH, the build time and the time of every file it packs}"
 
 rm -rf "$work"
 root="$work/root"
