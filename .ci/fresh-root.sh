@@ -3,8 +3,9 @@
 # sources, the README's run command must install what it needs, build, show the window and exit 0
 # with its screenshot; in a second such root, the Debian package must install with apt from
 # Debian alone, open its window, exit 0 when it is closed and leave no file behind when removed.
-# Usage: fresh-root.sh DEB CLOSE_TOOL
-#   DEB: the Debian package the main stage made; CLOSE_TOOL: tools/x11_close from that build.
+# Usage: fresh-root.sh DEB CLOSE_TOOL [STAGE...]
+#   DEB: the Debian package the main stage made; CLOSE_TOOL: tools/x11_close from that build;
+#   STAGE: run, deb (default both).
 # Runs as root. The base root is cached as a tarball between runs on this machine, and the roots
 # share one apt package cache, so a package is downloaded once; what a root installs still comes
 # from the command under test, never from the cache's set-up.
@@ -12,6 +13,8 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 deb="$(realpath "$1")"
 close_tool="$(realpath "$2")"
+shift 2
+stages="${*:-run deb}"
 [[ $(id -u) -eq 0 ]] || { echo "fresh-root.sh must run as root (chroot, mount)" >&2; exit 1; }
 
 if ! command -v mmdebstrap >/dev/null; then
@@ -124,58 +127,40 @@ in_root() {
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
 }
 
-echo "== The README's run command in a fresh root"
-start=$SECONDS
-new_root run
-mkdir -p "$root/root/quorvel"
-git archive HEAD | tar -C "$root/root/quorvel" -x
-in_root "$root" bash -c 'cd /root/quorvel && bash tools/run.sh' | tee "$work/run.log"
-screenshot="$root/root/quorvel/build/linux/quorvel-screenshot.png"
-[[ -s "$screenshot" ]] || { echo "FAIL: the run command saved no screenshot" >&2; exit 1; }
-grep -qx 'Client area: 1200 x 800' "$work/run.log" ||
-  { echo "FAIL: the window's client area is not 1200 x 800" >&2; exit 1; }
-mkdir -p build/fresh-root
-cp "$screenshot" build/fresh-root/run-command-screenshot.png
-echo "Run command in a fresh root: exit 0, screenshot kept as build/fresh-root/run-command-screenshot.png ($((SECONDS - start)) s)"
+run_command_stage() {
+  echo "== The README's run command in a fresh root"
+  local start=$SECONDS
+  new_root run
+  mkdir -p "$root/root/quorvel"
+  git archive HEAD | tar -C "$root/root/quorvel" -x
+  local before
+  before="$(installed_kib)"
+  in_root "$root" bash -c 'cd /root/quorvel && bash tools/run.sh' | tee "$work/run.log"
+  echo "The run command installed $((($(installed_kib) - before) / 1024)) MiB of packages"
+  local screenshot="$root/root/quorvel/build/linux/quorvel-screenshot.png"
+  [[ -s "$screenshot" ]] || { echo "FAIL: the run command saved no screenshot" >&2; exit 1; }
+  grep -qx 'Client area: 1200 x 800' "$work/run.log" ||
+    { echo "FAIL: the window's client area is not 1200 x 800" >&2; exit 1; }
+  mkdir -p build/fresh-root
+  cp "$screenshot" build/fresh-root/run-command-screenshot.png
+  echo "Run command in a fresh root: exit 0, screenshot in build/fresh-root/ ($((SECONDS - start)) s)"
+}
 
-echo "== The Debian package in a fresh root"
-start=$SECONDS
-new_root deb
-cp "$deb" "$root/root/"
-install -m 0755 "$close_tool" "$root/usr/local/bin/x11_close"
-in_root "$root" bash -euo pipefail -c '
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq ./root/'"$(basename "$deb")"' >/dev/null
-  # The test'"'"'s own tools: an X server, and xdotool to find the window.
-  apt-get install -y -qq --no-install-recommends xvfb xauth xdotool >/dev/null
-  dpkg-query -L quorvel | sort >/root/package-files.txt
-  cat >/root/open-and-close.sh <<"EOF"
-set -euo pipefail
-export NO_AT_BRIDGE=1 XDG_CACHE_HOME=/root/.cache
-quorvel 2>/root/quorvel-stderr.txt &
-pid=$!
-window=""
-for _ in $(seq 1 300); do
-  kill -0 "$pid" 2>/dev/null || { cat /root/quorvel-stderr.txt >&2; echo "quorvel ended before its window showed" >&2; exit 1; }
-  window="$(xdotool search --onlyvisible --name "^Quorvel\$" 2>/dev/null | head -n 1 || true)"
-  [[ -n "$window" ]] && break
-  sleep 0.1
-done
-[[ -n "$window" ]] || { kill "$pid"; echo "no window titled Quorvel within 30 s" >&2; exit 1; }
-sleep 2
-x11_close "$window"
-wait "$pid" && status=0 || status=$?
-echo "quorvel from the package: window $window closed, exit status $status"
-exit "$status"
-EOF
-  xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash /root/open-and-close.sh
-  apt-get remove -y -qq quorvel >/dev/null
-  left=""
-  while read -r path; do
-    [[ -e "$path" && ! -d "$path" ]] && left+="$path "
-  done </root/package-files.txt
-  [[ -z "$left" ]] || { echo "FAIL: files of the package left after apt-get remove: $left" >&2; exit 1; }
-  echo "apt-get remove left no file of the package"
-'
-echo "Debian package in a fresh root: installed, window closed with exit 0, removed cleanly ($((SECONDS - start)) s)"
+package_stage() {
+  echo "== The Debian package in a fresh root"
+  local start=$SECONDS
+  new_root deb
+  cp "$deb" "$root/root/"
+  install -m 0755 "$close_tool" "$root/usr/local/bin/x11_close"
+  install -m 0755 .ci/deb-in-root.sh "$root/root/deb-in-root.sh"
+  in_root "$root" bash /root/deb-in-root.sh "/root/$(basename "$deb")"
+  echo "Debian package in a fresh root: installed, closed with exit 0, removed cleanly ($((SECONDS - start)) s)"
+}
+
+installed_kib() {
+  in_root "$root" dpkg-query -W -f='${Installed-Size}\n' | awk '{ s += $1 } END { print s }'
+}
+
+[[ " $stages " == *" run "* ]] && run_command_stage
+[[ " $stages " == *" deb "* ]] && package_stage
+exit 0
