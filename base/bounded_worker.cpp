@@ -36,6 +36,10 @@ BoundedWorker::~BoundedWorker() {
 }
 
 std::shared_ptr<const void> BoundedWorker::reserve(std::string_view owner, std::size_t bytes) {
+  if (bytes == 0) {
+    // Counts nothing, so it makes no owner entry that another token's release could take away.
+    return std::shared_ptr<const void>(accounts_, accounts_.get());
+  }
   Accounts& accounts = *accounts_;
   std::lock_guard lock(accounts.mutex);
   auto held = accounts.per_owner.find(owner);

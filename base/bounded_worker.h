@@ -38,7 +38,8 @@ class BoundedWorker {
   BoundedWorker& operator=(const BoundedWorker&) = delete;
 
   // Any thread. Reserves `bytes` for `owner`; they count against the bounds for as long as the
-  // returned token lives, wherever it is carried. Empty when they would pass a bound.
+  // returned token lives, wherever it is carried. Empty when they would pass a bound; zero bytes
+  // always get a token, which counts nothing.
   std::shared_ptr<const void> reserve(std::string_view owner, std::size_t bytes);
 
   // Any thread. Jobs run one at a time, in the order submitted.

@@ -26,9 +26,10 @@ Name "${PRODUCT_NAME}"
 OutFile "${OUTFILE}"
 Icon "${ICON}"
 UninstallIcon "${ICON}"
+; The folder is not a choice (no directory page, /D= is ignored): below the user's profile only
+; the user can write, while a folder elsewhere inherits its parent's permissions, which often let
+; other accounts replace quorvel.exe.
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT_NAME}"
-; An upgrade goes where the installed version is.
-InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 ShowInstDetails show
 ShowUninstDetails show
 
@@ -41,7 +42,6 @@ VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "LegalCopyright" "${COPYRIGHT}"
 
-Page directory
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
@@ -107,6 +107,10 @@ UninstPage instfiles
 !insertmacro CloseRunningProgram ""
 !insertmacro CloseRunningProgram "un."
 
+Function .onInit
+  StrCpy $INSTDIR "$LOCALAPPDATA\Programs\${PRODUCT_NAME}"
+FunctionEnd
+
 Function Fail
   Pop $0
   DetailPrint "$0"
@@ -127,28 +131,11 @@ Section "-WebView2 runtime"
   ${If} $0 = 1
     DetailPrint "The WebView2 Runtime is installed."
   ${Else}
-    InitPluginsDir
-    StrCpy $1 "$PLUGINSDIR\MicrosoftEdgeWebview2Setup.exe"
-    DetailPrint "Downloading the WebView2 Runtime installer..."
-    System::Call 'urlmon::URLDownloadToFileW(p 0, w "${WEBVIEW2_BOOTSTRAPPER_URL}", w r1, i 0, p 0) i .r0'
-    ${IfNot} $0 == 0
-    ${OrIfNot} ${FileExists} "$1"
-      Push "The WebView2 Runtime installer could not be downloaded (error $0). Connect to the internet and run ${PRODUCT_NAME} Setup again."
-      Call Fail
-    ${EndIf}
-    ; Only Microsoft's signed bootstrapper runs.
-    System::Call '$PLUGINSDIR\setup_support.dll::CheckSigner(w r1, w "${WEBVIEW2_SIGNER}", w .r2, i ${NSIS_MAX_STRLEN}) i .r0 ?u'
-    ${IfNot} $0 = 0
-      Delete "$1"
-      Push "$2 ${PRODUCT_NAME} was not installed."
-      Call Fail
-    ${EndIf}
+    ; Downloaded, checked (only Microsoft's signed bootstrapper runs) and run as one held file.
     DetailPrint "Installing the WebView2 Runtime..."
-    ClearErrors
-    ExecWait '"$1" /silent /install' $0
-    ${If} ${Errors}
-    ${OrIfNot} $0 == 0
-      Push "The WebView2 Runtime could not be installed (exit code $0). ${PRODUCT_NAME} was not installed."
+    System::Call '$PLUGINSDIR\setup_support.dll::InstallWebView2RuntimeFrom(w "${WEBVIEW2_BOOTSTRAPPER_URL}", w "${WEBVIEW2_SIGNER}", w "${PRODUCT_NAME}", w .r2, i ${NSIS_MAX_STRLEN}) i .r0 ?u'
+    ${IfNot} $0 = 0
+      Push "$2"
       Call Fail
     ${EndIf}
   ${EndIf}

@@ -32,6 +32,49 @@ TEST(BoundedWorker, ReservationsCountAgainstBothBoundsWhileTheyLive) {
   EXPECT_EQ(worker.reserved("a"), 0u);
 }
 
+// Steps of one sequence: reserve `bytes` for `owner`, or release the token of step `index`.
+struct Step {
+  const char* owner;  // null: a release
+  std::size_t bytes_or_index;
+};
+
+TEST(BoundedWorker, EverySequenceOfReservesAndReleasesEndsWithNothingReserved) {
+  const std::vector<std::vector<Step>> sequences = {
+      {{"a", 0}, {"a", 0}, {nullptr, 0}, {nullptr, 1}},
+      {{"a", 10}, {"a", 0}, {nullptr, 0}, {nullptr, 1}},
+      {{"a", 0}, {"a", 10}, {nullptr, 0}, {nullptr, 1}},
+      {{"a", 0}, {"a", 10}, {nullptr, 1}, {nullptr, 0}},
+      {{"a", 10},
+       {"a", 0},
+       {"b", 0},
+       {nullptr, 2},
+       {nullptr, 0},
+       {"a", 5},
+       {nullptr, 1},
+       {nullptr, 5}},
+      {{"a", 10}, {"b", 5}, {"a", 0}, {nullptr, 1}, {nullptr, 0}, {nullptr, 2}},
+  };
+  for (std::size_t s = 0; s < sequences.size(); ++s) {
+    BoundedWorker worker("test worker", {.per_owner = 10, .total = 15}, nullptr);
+    std::vector<std::shared_ptr<const void>> tokens;
+    for (const Step& step : sequences[s]) {
+      if (step.owner != nullptr) {
+        tokens.push_back(worker.reserve(step.owner, step.bytes_or_index));
+        EXPECT_TRUE(tokens.back()) << "sequence " << s;
+      } else {
+        tokens.push_back(nullptr);
+        tokens[step.bytes_or_index].reset();
+      }
+    }
+    EXPECT_EQ(worker.reserved(), 0u) << "sequence " << s;
+    EXPECT_EQ(worker.reserved("a"), 0u) << "sequence " << s;
+    EXPECT_EQ(worker.reserved("b"), 0u) << "sequence " << s;
+    // The bounds are whole again.
+    EXPECT_TRUE(worker.reserve("a", 10)) << "sequence " << s;
+    EXPECT_TRUE(worker.reserve("b", 5)) << "sequence " << s;
+  }
+}
+
 // A job that holds the worker until released, then reports whether it was told to stop.
 struct Gate {
   std::promise<void> started;

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "running_program.h"
-#include "signature.h"
 #include "webview2_runtime.h"
 
 using namespace kestrav::setup;
@@ -58,12 +57,14 @@ __declspec(dllexport) int WebView2RuntimeInstalled() {
   return webview2_runtime_installed() ? 1 : 0;
 }
 
-// 0 when the file may run; otherwise 1, with the reason in `message`.
-__declspec(dllexport) int CheckSigner(const wchar_t* path, const wchar_t* signer, wchar_t* message,
-                                      int capacity) {
-  const std::wstring refusal = refusal_message(check_signature(path, signer), signer);
-  copy_out(refusal, message, capacity);
-  return refusal.empty() ? 0 : 1;
+// Downloads Microsoft's bootstrapper from `url`, checks it and runs it, as one held file. 0 when
+// the runtime was installed; otherwise 1, with the reason in `message`.
+__declspec(dllexport) int InstallWebView2RuntimeFrom(const wchar_t* url, const wchar_t* signer,
+                                                     const wchar_t* product_name, wchar_t* message,
+                                                     int capacity) {
+  const StepOutcome outcome = install_webview2_runtime(url, signer, product_name);
+  copy_out(outcome.message, message, capacity);
+  return outcome.ok ? 0 : 1;
 }
 
 __declspec(dllexport) int ProgramRunning(const wchar_t* path) {
@@ -96,12 +97,12 @@ __declspec(dllexport) UINT __stdcall CloseRunningProgram(MSIHANDLE install) {
   constexpr unsigned kCloseWaitMs = 10000;  // the setup program's wait
   DWORD size = 0;
   wchar_t empty[1] = L"";
-  if (MsiGetTargetPathW(install, L"INSTALLDIR", empty, &size) != ERROR_MORE_DATA) {
+  if (MsiGetTargetPathW(install, L"InstallFolder", empty, &size) != ERROR_MORE_DATA) {
     return ERROR_SUCCESS;
   }
   std::wstring folder(size + 1, L'\0');
   size = static_cast<DWORD>(folder.size());
-  if (MsiGetTargetPathW(install, L"INSTALLDIR", folder.data(), &size) != ERROR_SUCCESS) {
+  if (MsiGetTargetPathW(install, L"InstallFolder", folder.data(), &size) != ERROR_SUCCESS) {
     return ERROR_SUCCESS;
   }
   folder.resize(size);

@@ -5,8 +5,10 @@
 #include <urlmon.h>
 // clang-format on
 
+#include <optional>
 #include <string_view>
 
+#include "private_folder.h"
 #include "runtime_rules.h"
 #include "signature.h"
 
@@ -32,57 +34,60 @@ std::wstring error_text(const wchar_t* what, unsigned long code) {
   return std::wstring(what) + L" (" + number + L")";
 }
 
-// A folder of its own under the user's temporary folder, removed with what it holds.
-class TemporaryFolder {
+// The file stays open from its check until the process has started: opened for reading and
+// shared for reading only, so nobody can write, move or delete it in between.
+class HeldFile {
  public:
-  TemporaryFolder() {
-    wchar_t temp[MAX_PATH + 1];
-    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
-    if (length == 0 || length > MAX_PATH) {
-      return;
-    }
-    for (unsigned attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-      std::wstring candidate = std::wstring(temp) + L"webview2-step-" +
-                               std::to_wstring(GetCurrentProcessId()) + L"-" +
-                               std::to_wstring(GetTickCount() + attempt);
-      if (CreateDirectoryW(candidate.c_str(), nullptr)) {
-        path_ = candidate;
-      }
-    }
-  }
-  ~TemporaryFolder() {
-    if (!path_.empty()) {
-      DeleteFileW(file().c_str());
-      RemoveDirectoryW(path_.c_str());
-    }
-  }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  explicit HeldFile(const std::wstring& path)
+      : handle_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~HeldFile() { release(); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
 
-  bool made() const { return !path_.empty(); }
-  std::wstring file() const { return path_ + L"\\MicrosoftEdgeWebview2Setup.exe"; }
+  bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE handle() const { return handle_; }
+  void release() {
+    if (held()) {
+      CloseHandle(handle_);
+      handle_ = INVALID_HANDLE_VALUE;
+    }
+  }
 
  private:
-  std::wstring path_;
+  HANDLE handle_;
 };
 
-// Runs the program and waits for it; its exit status, or a failure text.
-StepOutcome run_and_wait(const std::wstring& program, DWORD* status) {
-  std::wstring command = L"\"" + program + L"\" /silent /install";
+// Starts `program` with `arguments` and waits for it to end; its exit status, or nothing with
+// the system error. `started` runs once the process exists.
+template <typename Started>
+std::optional<DWORD> run_and_wait(const std::wstring& program, const std::wstring& arguments,
+                                  Started started) {
+  std::wstring command = L"\"" + program + L"\" " + arguments;
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
   if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process)) {
-    return {false,
-            error_text(L"The WebView2 Runtime installer could not be started", GetLastError())};
+    return std::nullopt;
   }
+  started();
+  DWORD status = 0;
   WaitForSingleObject(process.hProcess, INFINITE);
-  GetExitCodeProcess(process.hProcess, status);
+  GetExitCodeProcess(process.hProcess, &status);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return {true, {}};
+  return status;
 }
+
+#ifdef KESTRAV_SETUP_SUPPORT_TESTING
+// The checks' program that tries to swap the file, run with its path and waited for.
+void between_check_and_start(const std::wstring& path) {
+  if (const wchar_t* program = _wgetenv(L"KESTRAV_BETWEEN_CHECK_AND_START")) {
+    run_and_wait(program, L"\"" + path + L"\"", [] {});
+  }
+}
+#endif
 
 }  // namespace
 
@@ -93,31 +98,36 @@ bool webview2_runtime_installed() {
 
 StepOutcome install_webview2_runtime(const std::wstring& url, const std::wstring& signer,
                                      const std::wstring& product_name) {
-  TemporaryFolder folder;
+  PrivateFolder folder;
   if (!folder.made()) {
-    return {false, L"No temporary folder could be made for the WebView2 Runtime installer."};
+    return {false, L"No folder could be made for the WebView2 Runtime installer."};
   }
-  const std::wstring bootstrapper = folder.file();
+  const std::wstring bootstrapper = folder.file(L"MicrosoftEdgeWebview2Setup.exe");
   const HRESULT download =
       URLDownloadToFileW(nullptr, url.c_str(), bootstrapper.c_str(), 0, nullptr);
-  if (FAILED(download) || GetFileAttributesW(bootstrapper.c_str()) == INVALID_FILE_ATTRIBUTES) {
+  HeldFile file(bootstrapper);
+  if (FAILED(download) || !file.held()) {
     return {false, error_text(L"The WebView2 Runtime installer could not be downloaded",
                               static_cast<unsigned long>(download)) +
                        L". Connect to the internet and install " + product_name + L" again."};
   }
   const std::wstring refusal =
-      refusal_message(check_signature(bootstrapper.c_str(), signer), signer);
+      refusal_message(check_signature(file.handle(), bootstrapper.c_str(), signer), signer);
   if (!refusal.empty()) {
     return {false, refusal + L" " + product_name + L" was not installed."};
   }
-  DWORD status = 0;
-  StepOutcome run = run_and_wait(bootstrapper, &status);
-  if (!run.ok) {
-    return run;
+#ifdef KESTRAV_SETUP_SUPPORT_TESTING
+  between_check_and_start(bootstrapper);
+#endif
+  const std::optional<DWORD> status =
+      run_and_wait(bootstrapper, L"/silent /install", [&] { file.release(); });
+  if (!status) {
+    return {false,
+            error_text(L"The WebView2 Runtime installer could not be started", GetLastError())};
   }
-  if (status != 0) {
+  if (*status != 0) {
     return {false, L"The WebView2 Runtime could not be installed (exit code " +
-                       std::to_wstring(status) + L"). " + product_name + L" was not installed."};
+                       std::to_wstring(*status) + L"). " + product_name + L" was not installed."};
   }
   return {true, L"The WebView2 Runtime was installed."};
 }

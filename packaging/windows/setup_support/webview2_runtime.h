@@ -14,8 +14,9 @@ struct StepOutcome {
   std::wstring message;  // what happened, for the user or the installer's log
 };
 
-// Downloads the bootstrapper from `url` into a new temporary folder, checks its signature and
-// runs it with "/silent /install", waiting for it. The folder is removed afterwards.
+// Downloads the bootstrapper from `url` into a private folder (private_folder.h), checks its
+// signature and runs it with "/silent /install", waiting for it. The file is held open from the
+// check until the process has started. The folder is removed afterwards.
 StepOutcome install_webview2_runtime(const std::wstring& url, const std::wstring& signer,
                                      const std::wstring& product_name);
 

@@ -3,7 +3,8 @@
 # is downloaded): `msiexec /i ... /qn` of an older version, then of this
 # one, which replaces it (one product entry, this version); the files, the Start-menu shortcut and
 # the uninstall entry are there; the installed program starts and, Wine having no runtime, shows
-# the missing-runtime dialog and ends with 101; `msiexec /x ... /qn` leaves nothing of the product
+# the missing-runtime dialog and ends with 101; an install folder given on the command line is
+# ignored; `msiexec /x ... /qn` leaves nothing of the product
 # behind and the user's web-view data untouched.
 # The installed program runs during the upgrade and the removal (under Wine it shows its
 # missing-runtime dialog and keeps running): the package closes it and goes on. A program that
@@ -50,9 +51,13 @@ stop_program
 cp "$KESTRAV_QUORVEL_EXE" "$install_dir/quorvel.exe"
 start_program '^Error$' "$install_dir/quorvel.exe"
 start=$(now_ms)
-run_wine msiexec /i "$(winepath -w "$msi")" /qn || fail "installing the package failed: $?"
+# The install folder is not a choice: a folder given on the command line, which would inherit
+# C:\'s permissions, is ignored.
+run_wine msiexec /i "$(winepath -w "$msi")" /qn 'INSTALLDIR=C:\Quorvel' 'InstallFolder=C:\Quorvel' ||
+  fail "installing the package failed: $?"
 echo "Silent install (upgrade from 0.0.9, the program running): $(seconds_since "$start") s"
 program_ended_within 1 || fail "the running program was not closed"
+[[ ! -e "$WINEPREFIX/drive_c/Quorvel" ]] || fail "the package installed into the folder the command line named"
 
 entries="$(product_entries)"
 [[ $(wc -l <<<"$entries") == 1 && -n "$entries" ]] || fail "product entries: '$entries'"

@@ -2,7 +2,8 @@
 # The setup program under Wine, with the runtime's registry value present (so nothing is
 # downloaded): a silent install of an older version, then a silent upgrade in place; the files,
 # the Start-menu shortcut and the uninstall record are there; the installed program starts and,
-# Wine having no runtime, shows the missing-runtime dialog and ends with 101; a silent uninstall
+# Wine having no runtime, shows the missing-runtime dialog and ends with 101; an install folder given
+# with /D= is ignored; a silent uninstall
 # leaves nothing of the product behind and the user's web-view data untouched.
 # The installed program runs during the upgrade and the uninstall (under Wine it shows its
 # missing-runtime dialog and keeps running): interactively the setup program asks the user to
@@ -26,7 +27,6 @@ expect_value "$uninstall_key" DisplayVersion 0.0.9
 start_program '^Error$' "$install_dir/quorvel.exe"
 unshare -n timeout --foreground 120 wine "$setup" >/dev/null 2>&1 &
 setup_pid=$!
-xdotool key --window "$(wait_for_window '^Quorvel Setup: Installation Folder$')" Return
 box="$(wait_for_window '^Quorvel Setup$')"
 sleep 1
 import -window root "$out/close-quorvel-prompt.png"
@@ -57,9 +57,11 @@ stop_program
 cp "$KESTRAV_QUORVEL_EXE" "$install_dir/quorvel.exe"
 start_program '^Error$' "$install_dir/quorvel.exe"
 start=$(now_ms)
-run_wine "$setup" /S || fail "the setup program failed: $?"
+# The install folder is not a choice: /D= names one that would inherit C:\'s permissions.
+run_wine "$setup" /S '/D=C:\Quorvel' || fail "the setup program failed: $?"
 echo "Silent install (upgrade from 0.0.9, the program running): $(seconds_since "$start") s"
 program_ended_within 1 || fail "the running program was not closed"
+[[ ! -e "$WINEPREFIX/drive_c/Quorvel" ]] || fail "the setup program installed into the folder /D= named"
 
 [[ -f "$install_dir/uninstall.exe" ]] || fail "no uninstaller in $install_dir"
 [[ "$(ls -A "$install_dir" | sort | tr '\n' ' ')" == "quorvel.exe uninstall.exe " ]] ||
