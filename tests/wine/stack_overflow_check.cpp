@@ -1,7 +1,8 @@
 // An overflow of a thread's stack is reported with one line naming the thread, on the main
 // thread and on each kind of thread the program starts, and the process ends with the overflow's
-// status. A thread the program did not prepare, which handles its own overflow, is left to it. The check runs itself once per case, with the case's name as its argument, and reads
-// the child's standard error. Exit status 0 when every case is as expected.
+// status. A thread the program did not prepare, which handles its own overflow, is left to it. The
+// check runs itself once per case, with the case's name as its argument, and reads the child's
+// standard error. Exit status 0 when every case is as expected.
 #include <windows.h>
 
 #include <chrono>

@@ -177,11 +177,16 @@ bool start_browser(const BrowserOptions& options, std::wstring& endpoint_file, E
   //   ends with the last environment.
   const std::string lock = "'" + profile_unix + "/SingletonLock'";
   const std::string watchdog =
-      "earlier=$(readlink " + lock + " | sed 's/.*-//'); tries=0; "
+      "earlier=$(readlink " + lock +
+      " | sed 's/.*-//'); tries=0; "
       "while [ -n \"$earlier\" ] && kill -0 \"$earlier\" 2>/dev/null && [ $tries -lt 50 ]; "
       "do sleep 0.2; tries=$((tries+1)); done; "
-      "\"$0\" \"$@\" >'" + profile_unix + "/browser-output.txt' 2>&1 & browser=$!; "
-      "while kill -0 " + program + " 2>/dev/null && kill -0 $browser 2>/dev/null; "
+      "\"$0\" \"$@\" >'" +
+      profile_unix +
+      "/browser-output.txt' 2>&1 & browser=$!; "
+      "while kill -0 " +
+      program +
+      " 2>/dev/null && kill -0 $browser 2>/dev/null; "
       "do sleep 0.5; done; kill $browser 2>/dev/null; wait $browser";
   std::wstring command_line = L"/bin/sh -c " + quoted(watchdog) + L" " + executable;
   for (const std::string& argument : arguments) {
