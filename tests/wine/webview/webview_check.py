@@ -168,6 +168,8 @@ def scenarios(hosted):
                              ['Access-Control-Expose-Headers', 'Kestrav-Response']], ''),
                 answer(405, body='only POST and OPTIONS are allowed'),
                 {'event': 'user closes the window'},
+                # Closed while the window it sits in still exists.
+                {'call': 'Controller.Close', 'parent_exists': True},
             ],
             'exit': 0,
         },
