@@ -1,7 +1,5 @@
 #include <windows.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <mutex>
 
 #include "base/thread_setup.h"
@@ -30,23 +28,50 @@ void describe_current_thread(const char* name) {
   }
 }
 
+// Copies `text` into [out, end), as much as fits; returns where it stopped.
+char* append(char* out, char* end, const char* text) {
+  while (*text != '\0' && out < end) {
+    *out++ = *text++;
+  }
+  return out;
+}
+
+char* append_decimal(char* out, char* end, unsigned long value) {
+  char digits[24];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0 && out < end) {
+    *out++ = digits[--count];
+  }
+  return out;
+}
+
 // Runs on the overflowing thread, on the stack kept for it: no heap, no locks of the C runtime
-// (the thread may hold them), and no return into code that might swallow the exception.
+// (the thread may hold them, and its formatting takes them), and no return into code that might
+// swallow the exception. A thread the program did not prepare has no stack kept and may handle
+// its own overflow, so it is left to its own handlers.
 LONG WINAPI report_stack_overflow(EXCEPTION_POINTERS* exception) {
   if (exception->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW) {
     return EXCEPTION_CONTINUE_SEARCH;
   }
   const auto* name = static_cast<const char*>(TlsGetValue(name_slot));
-  char line[256];
-  const int length =
-      std::snprintf(line, sizeof line, "thread '%s' (%lu) has overflowed its stack\n",
-                    name != nullptr ? name : "<unnamed>", GetCurrentThreadId());
-  DWORD written = 0;
-  if (length > 0) {
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line,
-              static_cast<DWORD>(std::min(length, static_cast<int>(sizeof line) - 1)), &written,
-              nullptr);
+  if (name == nullptr) {
+    return EXCEPTION_CONTINUE_SEARCH;
   }
+  char line[256];
+  char* const end = line + sizeof line - 1;
+  char* out = append(line, end, "thread '");
+  out = append(out, end, name);
+  out = append(out, end, "' (");
+  out = append_decimal(out, end, GetCurrentThreadId());
+  out = append(out, end, ") has overflowed its stack");
+  *out++ = '\n';
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(out - line), &written,
+            nullptr);
   TerminateProcess(GetCurrentProcess(), EXCEPTION_STACK_OVERFLOW);
   return EXCEPTION_CONTINUE_SEARCH;
 }

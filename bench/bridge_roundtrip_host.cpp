@@ -113,6 +113,10 @@ class TimedWebView : public platform::WebView {
   }
   void navigate(const std::string& url) override { inner_->navigate(url); }
   void evaluate_script(std::string script) override { inner_->evaluate_script(std::move(script)); }
+  std::uint64_t document_generation() const override { return inner_->document_generation(); }
+  void evaluate_script_in(std::uint64_t generation, std::string script) override {
+    inner_->evaluate_script_in(generation, std::move(script));
+  }
 
  private:
   std::unique_ptr<platform::WebView> inner_;

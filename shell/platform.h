@@ -131,15 +131,11 @@ class WebView {
   // failures of the script itself are ignored. Does nothing once the page has closed the view.
   virtual void evaluate_script(std::string script) = 0;
 
-  // Any thread. How many documents the main frame has committed. A backend that does not count
-  // them stays at 0.
-  virtual std::uint64_t committed_documents() const { return 0; }
-  // Any thread. As evaluate_script, but dropped when the main frame has committed another
-  // document after the first `documents` ones by the time the script would run.
-  virtual void evaluate_script_in(std::uint64_t documents, std::string script) {
-    static_cast<void>(documents);
-    evaluate_script(std::move(script));
-  }
+  // Any thread. The document generation: how many documents the main frame has committed.
+  virtual std::uint64_t document_generation() const = 0;
+  // Any thread. As evaluate_script, but only in the document of that generation: dropped when
+  // the main frame shows another by the time the script would run.
+  virtual void evaluate_script_in(std::uint64_t generation, std::string script) = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

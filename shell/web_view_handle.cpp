@@ -6,22 +6,22 @@ namespace {
 // The handle bound to one document of its web view.
 class DocumentView : public bridge::WebViewRef {
  public:
-  DocumentView(std::shared_ptr<WebViewHandle> handle, std::uint64_t documents)
-      : handle_(std::move(handle)), documents_(documents) {}
+  DocumentView(std::shared_ptr<WebViewHandle> handle, std::uint64_t generation)
+      : handle_(std::move(handle)), generation_(generation) {}
 
   std::string label() const override { return handle_->label(); }
   std::string window_label() const override { return handle_->window_label(); }
   bool evaluate_script(std::string script) override {
-    return handle_->evaluate_script_in(documents_, std::move(script));
+    return handle_->evaluate_script_in(generation_, std::move(script));
   }
   std::shared_ptr<bridge::WebViewRef> bind_to_current_document() override {
     return handle_->bind_to_current_document();
   }
-  bool is_current_document() const override { return handle_->shows(documents_); }
+  bool is_current_document() const override { return handle_->shows(generation_); }
 
  private:
   std::shared_ptr<WebViewHandle> handle_;
-  std::uint64_t documents_;
+  std::uint64_t generation_;
 };
 
 }  // namespace
@@ -36,12 +36,12 @@ bool WebViewHandle::evaluate_script(std::string script) {
   return true;
 }
 
-bool WebViewHandle::evaluate_script_in(std::uint64_t documents, std::string script) {
+bool WebViewHandle::evaluate_script_in(std::uint64_t generation, std::string script) {
   std::lock_guard lock(mutex_);
-  if (web_view_ == nullptr || web_view_->committed_documents() != documents) {
+  if (web_view_ == nullptr || web_view_->document_generation() != generation) {
     return false;
   }
-  web_view_->evaluate_script_in(documents, std::move(script));
+  web_view_->evaluate_script_in(generation, std::move(script));
   return true;
 }
 
@@ -50,21 +50,21 @@ bool WebViewHandle::is_current_document() const {
   return web_view_ != nullptr;
 }
 
-bool WebViewHandle::shows(std::uint64_t documents) const {
+bool WebViewHandle::shows(std::uint64_t generation) const {
   std::lock_guard lock(mutex_);
-  return web_view_ != nullptr && web_view_->committed_documents() == documents;
+  return web_view_ != nullptr && web_view_->document_generation() == generation;
 }
 
 std::shared_ptr<bridge::WebViewRef> WebViewHandle::bind_to_current_document() {
-  std::uint64_t documents = 0;
+  std::uint64_t generation = 0;
   {
     std::lock_guard lock(mutex_);
     if (web_view_ != nullptr) {
-      documents = web_view_->committed_documents();
+      generation = web_view_->document_generation();
     }
   }
   return std::make_shared<DocumentView>(std::static_pointer_cast<WebViewHandle>(shared_from_this()),
-                                        documents);
+                                        generation);
 }
 
 void WebViewHandle::detach() {

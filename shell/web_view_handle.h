@@ -25,10 +25,10 @@ class WebViewHandle : public bridge::WebViewRef {
 
   bool is_current_document() const override;
 
-  // Only while the main frame still shows the document that `documents` commits made current.
-  bool evaluate_script_in(std::uint64_t documents, std::string script);
+  // Only while the main frame still shows the document of that generation.
+  bool evaluate_script_in(std::uint64_t generation, std::string script);
   // Whether the main frame still shows that document.
-  bool shows(std::uint64_t documents) const;
+  bool shows(std::uint64_t generation) const;
 
   // Main thread, before the web view goes: evaluations asked for later are dropped.
   void detach();

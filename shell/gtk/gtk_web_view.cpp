@@ -14,8 +14,8 @@
 namespace kestrav::gtk {
 
 struct GtkShellWebView::Scheme {
-  GtkEventLoop& loop;
-  platform::SchemeHandler handler;
+  GtkShellWebView* view;  // nullptr once the view is gone
+  std::string name;
 };
 
 namespace {
@@ -73,6 +73,22 @@ std::optional<bridge::HostMessage> read_posted_text(JSCValue* value) {
   return read;
 }
 
+// The engine's request, answered once on the main thread.
+class SchemeRequestSink : public platform::ResponseSink {
+ public:
+  explicit SchemeRequestSink(WebKitURISchemeRequest* request)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+  SchemeRequestSink(const SchemeRequestSink&) = delete;
+  SchemeRequestSink& operator=(const SchemeRequestSink&) = delete;
+  ~SchemeRequestSink() override { g_object_unref(request_); }
+  void send(http::Response response) override {
+    finish_scheme_request(request_, std::move(response));
+  }
+
+ private:
+  WebKitURISchemeRequest* request_;
+};
+
 std::string page_address(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
   return uri != nullptr ? uri : "";
@@ -81,7 +97,7 @@ std::string page_address(WebKitWebView* view) {
 }  // namespace
 
 GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebViewSetup& setup)
-    : window_(window), loop_(window.loop()) {
+    : WebViewCore(window.loop()), window_(window), loop_(window.loop()) {
   WebKitWebsiteDataManager* data = data_manager(setup.data_folder, setup.incognito);
   context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
@@ -112,7 +128,6 @@ GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebView
                                        "user-content-manager", content_, "settings", settings,
                                        nullptr));
   g_object_unref(settings);
-  liveness_->view = view_;
   if (setup.settings.background_color) {
     const Color& color = *setup.settings.background_color;
     GdkRGBA rgba{color.red / 255.0, color.green / 255.0, color.blue / 255.0, color.alpha / 255.0};
@@ -145,6 +160,9 @@ GtkShellWebView::~GtkShellWebView() {
     forget_view();
     gtk_widget_destroy(widget);
   }
+  for (Scheme* scheme : schemes_) {
+    scheme->view = nullptr;
+  }
   downloads_.reset();
   g_object_unref(content_);
   g_object_unref(context_);
@@ -152,7 +170,7 @@ GtkShellWebView::~GtkShellWebView() {
 
 void GtkShellWebView::forget_view() {
   view_ = nullptr;
-  liveness_->view = nullptr;
+  close();
 }
 
 void GtkShellWebView::add_initialization_script(std::string script) {
@@ -167,31 +185,15 @@ void GtkShellWebView::add_user_script(const std::string& script,
   webkit_user_script_unref(user_script);
 }
 
-bool GtkShellWebView::register_scheme(const std::string& name, platform::SchemeHandler handler) {
-  if (std::ranges::find(scheme_names_, name) != scheme_names_.end()) {
-    return false;
-  }
-  scheme_names_.push_back(name);
-  auto* scheme = new Scheme{loop_, std::move(handler)};
+void GtkShellWebView::route_scheme(const std::string& name) {
+  auto* scheme = new Scheme{this, name};
+  schemes_.push_back(scheme);
   webkit_web_context_register_uri_scheme(context_, name.c_str(), on_scheme_request, scheme,
                                          [](gpointer data) { delete static_cast<Scheme*>(data); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   // Secure, or an https page's requests are blocked as mixed content before the handler runs.
   webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
-  return true;
-}
-
-void GtkShellWebView::set_host_message_handler(platform::HostMessageHandler handler) {
-  host_message_handler_ = std::move(handler);
-}
-
-void GtkShellWebView::set_page_load_handler(platform::PageLoadHandler handler) {
-  page_load_handler_ = std::move(handler);
-}
-
-void GtkShellWebView::set_navigation_handler(platform::NavigationHandler handler) {
-  navigation_handler_ = std::move(handler);
 }
 
 void GtkShellWebView::navigate(const std::string& url) {
@@ -200,28 +202,9 @@ void GtkShellWebView::navigate(const std::string& url) {
   }
 }
 
-void GtkShellWebView::evaluate_script(std::string script) {
-  loop_.post([liveness = liveness_, script = std::move(script)] {
-    if (liveness->view != nullptr) {
-      webkit_web_view_evaluate_javascript(liveness->view, script.data(),
-                                          static_cast<gssize>(script.size()), nullptr, nullptr,
-                                          nullptr, nullptr, nullptr);
-    }
-  });
-}
-
-std::uint64_t GtkShellWebView::committed_documents() const {
-  return liveness_->documents.load();
-}
-
-void GtkShellWebView::evaluate_script_in(std::uint64_t documents, std::string script) {
-  loop_.post([liveness = liveness_, documents, script = std::move(script)] {
-    if (liveness->view != nullptr && liveness->documents.load() == documents) {
-      webkit_web_view_evaluate_javascript(liveness->view, script.data(),
-                                          static_cast<gssize>(script.size()), nullptr, nullptr,
-                                          nullptr, nullptr, nullptr);
-    }
-  });
+void GtkShellWebView::run_script(const std::string& script) {
+  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void GtkShellWebView::on_destroy(GtkWidget* widget, gpointer self) {
@@ -239,16 +222,14 @@ void GtkShellWebView::on_close(WebKitWebView* view, gpointer) {
 gboolean GtkShellWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                            WebKitPolicyDecisionType type, gpointer self) {
   auto* web_view = static_cast<GtkShellWebView*>(self);
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !web_view->navigation_handler_) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION ||
+      !web_view->has_navigation_handler()) {
     return FALSE;  // the engine's own decision
   }
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  bool allowed = true;
-  web_view->loop_.guard(
-      [&] { allowed = web_view->navigation_handler_(uri != nullptr ? uri : ""); });
-  if (allowed) {
+  if (web_view->allow_navigation(uri != nullptr ? uri : "")) {
     return FALSE;
   }
   webkit_policy_decision_ignore(decision);
@@ -267,25 +248,24 @@ gboolean GtkShellWebView::on_context_menu(WebKitWebView*, WebKitContextMenu*, Gd
 void GtkShellWebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* web_view = static_cast<GtkShellWebView*>(self);
   if (event == WEBKIT_LOAD_COMMITTED) {
-    // Before anyone hears of it: evaluations still waiting for the old document are dropped.
-    web_view->liveness_->documents.fetch_add(1);
+    web_view->document_committed();
     // While a later navigation is under way the view's address is the one being loaded; the
     // document that posts is the one committed here.
     web_view->committed_address_ = page_address(view);
   }
-  if (!web_view->page_load_handler_ || event == WEBKIT_LOAD_REDIRECTED) {
+  if (!web_view->has_page_load_handler() || event == WEBKIT_LOAD_REDIRECTED) {
     return;
   }
   auto stage = event == WEBKIT_LOAD_STARTED     ? platform::PageLoadStage::started
                : event == WEBKIT_LOAD_COMMITTED ? platform::PageLoadStage::committed
                                                 : platform::PageLoadStage::finished;
-  web_view->loop_.guard([&] { web_view->page_load_handler_(stage, page_address(view)); });
+  web_view->report_page_load(stage, page_address(view));
 }
 
 void GtkShellWebView::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* message,
                                         gpointer self) {
   auto* web_view = static_cast<GtkShellWebView*>(self);
-  if (!web_view->host_message_handler_ || web_view->view_ == nullptr) {
+  if (!web_view->has_host_message_handler() || web_view->view_ == nullptr) {
     return;
   }
   // Copies allocate: inside the guard, so that a failure cannot cross the engine's frames.
@@ -295,14 +275,19 @@ void GtkShellWebView::on_script_message(WebKitUserContentManager*, WebKitJavascr
     if (!posted) {
       return;
     }
-    web_view->host_message_handler_(std::move(*posted), web_view->committed_address_);
+    web_view->deliver_host_message(std::move(*posted), web_view->committed_address_);
   });
 }
 
 void GtkShellWebView::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* scheme = static_cast<Scheme*>(data);
-  scheme->loop.guard([&] {
-    scheme->handler(read_scheme_request(request), make_scheme_responder(scheme->loop, request));
+  if (scheme->view == nullptr) {
+    finish_scheme_request(request, platform::unanswered_response());
+    return;
+  }
+  scheme->view->loop_.guard([&] {
+    scheme->view->handle_scheme_request(scheme->name, read_scheme_request(request),
+                                        std::make_unique<SchemeRequestSink>(request));
   });
 }
 

@@ -4,7 +4,6 @@
 
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "shell/gtk/file_drag.h"
 #include "shell/gtk/gtk_event_loop.h"
 #include "shell/platform.h"
+#include "shell/web_view_core.h"
 
 namespace kestrav::gtk {
 
@@ -24,28 +24,19 @@ class GtkShellWindow;
 // world, as window.webkit.messageHandlers.ipc.
 inline constexpr char kHostMessageChannel[] = "ipc";
 
-class GtkShellWebView : public platform::WebView {
+class GtkShellWebView : public platform::WebViewCore {
  public:
   GtkShellWebView(GtkShellWindow& window, const platform::WebViewSetup& setup);
   ~GtkShellWebView() override;
 
   void add_initialization_script(std::string script) override;
-  bool register_scheme(const std::string& name, platform::SchemeHandler handler) override;
-  void set_host_message_handler(platform::HostMessageHandler handler) override;
-  void set_page_load_handler(platform::PageLoadHandler handler) override;
-  void set_navigation_handler(platform::NavigationHandler handler) override;
   void navigate(const std::string& url) override;
-  void evaluate_script(std::string script) override;
-  std::uint64_t committed_documents() const override;
-  void evaluate_script_in(std::uint64_t documents, std::string script) override;
 
  private:
   struct Scheme;
-  // What outlives this object in callbacks queued on the loop: nullptr once the view is gone.
-  struct Liveness {
-    WebKitWebView* view = nullptr;
-    std::atomic<std::uint64_t> documents{0};  // committed by the main frame
-  };
+
+  void run_script(const std::string& script) override;
+  void route_scheme(const std::string& name) override;
 
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_close(WebKitWebView*, gpointer self);
@@ -67,13 +58,10 @@ class GtkShellWebView : public platform::WebView {
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;  // nullptr once destroyed by the page or with the window
-  std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
   // The address of the document the main frame shows; host messages come from it.
   std::string committed_address_;
-  std::vector<std::string> scheme_names_;
-  platform::HostMessageHandler host_message_handler_;
-  platform::PageLoadHandler page_load_handler_;
-  platform::NavigationHandler navigation_handler_;
+  // Owned by the engine's context, which may outlive this object.
+  std::vector<Scheme*> schemes_;
   std::optional<FileDragTracker> drags_;
   std::optional<DownloadPrompt> downloads_;
 };

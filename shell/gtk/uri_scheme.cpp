@@ -1,6 +1,5 @@
 #include "shell/gtk/uri_scheme.h"
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -47,28 +46,6 @@ Result<std::optional<std::string>> read_body(WebKitURISchemeRequest* request, st
   return std::optional<std::string>(std::move(body));
 }
 
-// Owns one reference to the request. The last holder may be on any thread; the reference is
-// given back on the main thread, at once when it is there (as when the loop's queue is emptied at
-// exit).
-struct PendingRequest {
-  PendingRequest(GtkEventLoop& loop, WebKitURISchemeRequest* request)
-      : loop(loop), request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
-  ~PendingRequest() {
-    loop.run_on_main_thread([request = request] { g_object_unref(request); });
-  }
-  GtkEventLoop& loop;
-  WebKitURISchemeRequest* request;
-  std::atomic<bool> answered{false};
-};
-
-// libsoup refuses such headers with a warning; they could only come from a faulty handler.
-bool can_send(const http::Header& header) {
-  constexpr std::string_view kBadInName = std::string_view(" \t\r\n:\0", 6);
-  constexpr std::string_view kBadInValue = std::string_view("\r\n\0", 3);
-  return !header.name.empty() && header.name.find_first_of(kBadInName) == std::string::npos &&
-         header.value.find_first_of(kBadInValue) == std::string::npos;
-}
-
 }  // namespace
 
 http::Request read_scheme_request(WebKitURISchemeRequest* request) {
@@ -101,9 +78,6 @@ void finish_scheme_request(WebKitURISchemeRequest* request, http::Response respo
   }
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const http::Header& header : response.headers) {
-    if (!can_send(header)) {
-      continue;
-    }
     soup_message_headers_append(headers, header.name.c_str(), header.value.c_str());
   }
   webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
@@ -111,19 +85,6 @@ void finish_scheme_request(WebKitURISchemeRequest* request, http::Response respo
   g_object_unref(answer);
   g_object_unref(stream);
   g_bytes_unref(bytes);
-}
-
-http::Respond make_scheme_responder(GtkEventLoop& loop, WebKitURISchemeRequest* request) {
-  auto pending = std::make_shared<PendingRequest>(loop, request);
-  return [pending](http::Response response) {
-    if (pending->answered.exchange(true)) {
-      return;  // answered before
-    }
-    // A round through the loop would add its latency to every command answered on the spot.
-    pending->loop.run_in_order([pending, response = std::move(response)]() mutable {
-      finish_scheme_request(pending->request, std::move(response));
-    });
-  };
 }
 
 }  // namespace kestrav::gtk

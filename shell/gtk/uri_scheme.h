@@ -4,19 +4,14 @@
 #include <webkit2/webkit2.h>
 
 #include "base/http.h"
-#include "shell/gtk/gtk_event_loop.h"
 
 namespace kestrav::gtk {
 
 // Method, URI and every header of the request; the body is read when a handler asks for it.
 http::Request read_scheme_request(WebKitURISchemeRequest* request);
 
-// Answers `request` with `response`. Content-Type goes into the header list as well, where the
-// page can see it.
+// Answers `request` with `response`, whose headers are sendable. Content-Type goes into the header
+// list as well, where the page can see it.
 void finish_scheme_request(WebKitURISchemeRequest* request, http::Response response);
-
-// A responder for `request` that may be called from any thread, at most once: the answer is
-// carried to the main thread through `loop`. Dropping it leaves the request unanswered.
-http::Respond make_scheme_responder(GtkEventLoop& loop, WebKitURISchemeRequest* request);
 
 }  // namespace kestrav::gtk

@@ -96,10 +96,10 @@ void FakeServices::show_message_dialog(const platform::MessageDialog& dialog) {
 // FakeWebView
 
 FakeWebView::FakeWebView(FakeBackend& backend, platform::WebViewSetup setup)
-    : backend_(backend), setup_(std::move(setup)) {}
+    : WebViewCore(backend.event_loop), backend_(backend), setup_(std::move(setup)) {}
 
 FakeWebView::~FakeWebView() {
-  *alive_ = false;
+  close();
   for (FakeWindow* window : backend_.windows_) {
     if (window->web_view_ == this) {
       window->web_view_ = nullptr;
@@ -112,33 +112,15 @@ void FakeWebView::add_initialization_script(std::string script) {
   scripts_.push_back(std::move(script));
 }
 
-bool FakeWebView::register_scheme(const std::string& name, platform::SchemeHandler handler) {
-  auto taken = std::ranges::find(schemes_, name, &decltype(schemes_)::value_type::first);
-  if (taken != schemes_.end()) {
-    return false;
-  }
+void FakeWebView::route_scheme(const std::string& name) {
   backend_.journal_.push_back("scheme " + setup_.label + " " + name);
-  schemes_.emplace_back(name, std::move(handler));
-  return true;
-}
-
-void FakeWebView::set_host_message_handler(platform::HostMessageHandler handler) {
-  host_message_handler_ = std::move(handler);
-}
-
-void FakeWebView::set_page_load_handler(platform::PageLoadHandler handler) {
-  page_load_handler_ = std::move(handler);
-}
-
-void FakeWebView::set_navigation_handler(platform::NavigationHandler handler) {
-  navigation_handler_ = std::move(handler);
 }
 
 std::optional<bool> FakeWebView::ask_navigation(const std::string& url) {
-  if (!navigation_handler_) {
+  if (!has_navigation_handler()) {
     return std::nullopt;
   }
-  return navigation_handler_(url);
+  return allow_navigation(url);
 }
 
 void FakeWebView::navigate(const std::string& target) {
@@ -147,98 +129,35 @@ void FakeWebView::navigate(const std::string& target) {
   url = target;
 }
 
-void FakeWebView::evaluate_script(std::string script) {
-  // Carried to the main thread like a real backend does; dropped once the view is gone.
-  backend_.event_loop.post([this, alive = alive_, script = std::move(script)]() mutable {
-    if (!*alive) {
-      return;
-    }
-    std::lock_guard lock(evaluated_mutex_);
-    evaluated_.push_back(std::move(script));
-  });
-}
-
-void FakeWebView::evaluate_script_in(std::uint64_t documents, std::string script) {
-  backend_.event_loop.post([this, alive = alive_, current = documents_, documents,
-                            script = std::move(script)]() mutable {
-    if (!*alive || current->load() != documents) {
-      return;
-    }
-    std::lock_guard lock(evaluated_mutex_);
-    evaluated_.push_back(std::move(script));
-  });
-}
-
-std::vector<std::string> FakeWebView::scheme_names() const {
-  std::vector<std::string> names;
-  for (const auto& [name, handler] : schemes_) {
-    names.push_back(name);
-  }
-  return names;
+void FakeWebView::run_script(const std::string& script) {
+  std::lock_guard lock(evaluated_mutex_);
+  evaluated_.push_back(script);
 }
 
 namespace {
 
-// The answer to one request: the response once it has reached the main thread, or the news
-// that every copy of the responder was dropped without a call.
-struct PendingResponse {
-  std::mutex mutex;
-  bool called = false;
-  bool released = false;
-  std::optional<http::Response> delivered;
-};
-
-class Responder {
+// Keeps the answer for the test that waits for it.
+class RecordingSink : public platform::ResponseSink {
  public:
-  Responder(std::shared_ptr<PendingResponse> pending, FakeEventLoop& loop)
-      : pending_(std::move(pending)), loop_(loop) {}
-  ~Responder() {
-    {
-      std::lock_guard lock(pending_->mutex);
-      pending_->released = true;
-    }
-    loop_.post([] {});  // wakes a waiting test
-  }
-  void respond(http::Response response) {
-    {
-      std::lock_guard lock(pending_->mutex);
-      if (pending_->called) {
-        throw std::logic_error("a request was answered twice");
-      }
-      pending_->called = true;
-    }
-    loop_.post([pending = pending_, response = std::move(response)]() mutable {
-      std::lock_guard lock(pending->mutex);
-      pending->delivered = std::move(response);
-    });
-  }
+  explicit RecordingSink(std::shared_ptr<std::optional<http::Response>> answer)
+      : answer_(std::move(answer)) {}
+  void send(http::Response response) override { *answer_ = std::move(response); }
 
  private:
-  std::shared_ptr<PendingResponse> pending_;
-  FakeEventLoop& loop_;
+  std::shared_ptr<std::optional<http::Response>> answer_;
 };
 
 }  // namespace
 
 std::optional<http::Response> FakeWebView::send_request(const std::string& scheme,
                                                         http::Request request) {
-  auto found = std::ranges::find(schemes_, scheme, &decltype(schemes_)::value_type::first);
-  if (found == schemes_.end()) {
+  if (std::ranges::find(scheme_names(), scheme) == scheme_names().end()) {
     throw std::logic_error("no handler for scheme " + scheme);
   }
-  auto pending = std::make_shared<PendingResponse>();
-  {
-    auto responder = std::make_shared<Responder>(pending, backend_.event_loop);
-    found->second(std::move(request), [responder](http::Response response) {
-      responder->respond(std::move(response));
-    });
-  }
-  backend_.event_loop.run_until([&] {
-    std::lock_guard lock(pending->mutex);
-    return pending->delivered.has_value() || (pending->released && !pending->called);
-  });
-  std::lock_guard lock(pending->mutex);
-  return std::move(pending->delivered);
+  auto answer = std::make_shared<std::optional<http::Response>>();
+  handle_scheme_request(scheme, std::move(request), std::make_unique<RecordingSink>(answer));
+  backend_.event_loop.run_until([&] { return answer->has_value(); });
+  return std::move(*answer);
 }
 
 void FakeWebView::post_host_message(std::string message) {
@@ -246,23 +165,17 @@ void FakeWebView::post_host_message(std::string message) {
 }
 
 void FakeWebView::post_host_message(std::string message, std::string sender_url) {
-  if (host_message_handler_) {
-    host_message_handler_(bridge::HostMessage{std::move(message)}, std::move(sender_url));
-  }
+  deliver_host_message(bridge::HostMessage{std::move(message)}, std::move(sender_url));
 }
 
 void FakeWebView::load_page(std::optional<std::string> page_url) {
   if (page_url) {
     url = *page_url;
   }
-  if (page_load_handler_) {
-    page_load_handler_(platform::PageLoadStage::started, url);
-  }
-  documents_->fetch_add(1);
-  if (page_load_handler_) {
-    page_load_handler_(platform::PageLoadStage::committed, url);
-    page_load_handler_(platform::PageLoadStage::finished, url);
-  }
+  report_page_load(platform::PageLoadStage::started, url);
+  document_committed();
+  report_page_load(platform::PageLoadStage::committed, url);
+  report_page_load(platform::PageLoadStage::finished, url);
 }
 
 std::vector<std::string> FakeWebView::evaluated_scripts() const {

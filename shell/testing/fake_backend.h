@@ -21,6 +21,7 @@
 
 #include "shell/platform.h"
 #include "shell/posted_tasks.h"
+#include "shell/web_view_core.h"
 
 namespace kestrav::testing {
 
@@ -84,32 +85,26 @@ class FakeServices : public platform::Services {
 
 class FakeBackend;
 
-class FakeWebView : public platform::WebView {
+class FakeWebView : public platform::WebViewCore {
  public:
   FakeWebView(FakeBackend& backend, platform::WebViewSetup setup);
   ~FakeWebView() override;
 
   // platform::WebView
   void add_initialization_script(std::string script) override;
-  bool register_scheme(const std::string& name, platform::SchemeHandler handler) override;
-  void set_host_message_handler(platform::HostMessageHandler handler) override;
-  void set_page_load_handler(platform::PageLoadHandler handler) override;
-  void set_navigation_handler(platform::NavigationHandler handler) override;
   void navigate(const std::string& url) override;
-  void evaluate_script(std::string script) override;
-  std::uint64_t committed_documents() const override { return *documents_; }
-  void evaluate_script_in(std::uint64_t documents, std::string script) override;
 
   const platform::WebViewSetup& setup() const { return setup_; }
   const std::vector<std::string>& initialization_scripts() const { return scripts_; }
-  std::vector<std::string> scheme_names() const;
+  using WebViewCore::scheme_names;
   const std::vector<std::string>& navigations() const { return navigations_; }
   // The current document's address: the last navigation, unless a test set another.
   std::string url;
 
   // Calls the scheme's handler with the request, then pumps the loop until the response has
-  // arrived. nullopt when the handler let the request go unanswered (or took longer than the
-  // loop's idle_timeout). Throws std::logic_error for a scheme that is not registered.
+  // arrived (the shell's plain 500 when the handler let the request go unanswered). nullopt when
+  // it took longer than the loop's idle_timeout. Throws std::logic_error for a scheme that is not
+  // registered.
   std::optional<http::Response> send_request(const std::string& scheme, http::Request request);
   // Hands a message to the host-message handler as if the current document had posted it.
   void post_host_message(std::string message);
@@ -127,20 +122,15 @@ class FakeWebView : public platform::WebView {
   bool wait_for_scripts(std::size_t count);
 
  private:
+  void run_script(const std::string& script) override;
+  void route_scheme(const std::string& name) override;
+
   FakeBackend& backend_;
   platform::WebViewSetup setup_;
   std::vector<std::string> scripts_;
-  std::vector<std::pair<std::string, platform::SchemeHandler>> schemes_;
-  platform::HostMessageHandler host_message_handler_;
-  platform::PageLoadHandler page_load_handler_;
-  platform::NavigationHandler navigation_handler_;
   std::vector<std::string> navigations_;
   mutable std::mutex evaluated_mutex_;
   std::vector<std::string> evaluated_;
-  // Shared with posted evaluations, which may outlive the view.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  std::shared_ptr<std::atomic<std::uint64_t>> documents_ =
-      std::make_shared<std::atomic<std::uint64_t>>(0);
 };
 
 class FakeWindow : public platform::Window {

@@ -3,13 +3,6 @@
 #include "base/scheme_address.h"
 
 namespace kestrav::win32 {
-namespace {
-
-bool breaks_header_line(std::string_view text) {
-  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
-
-}  // namespace
 
 std::string web_resource_filter(std::string_view scheme, bool use_https_scheme) {
   return http_form_prefix(scheme, use_https_scheme) + '*';
@@ -41,10 +34,6 @@ std::string rewrite_intercepted_uri(std::string_view uri, std::string_view schem
 std::string response_header_block(const http::Headers& headers) {
   std::string block;
   for (const http::Header& header : headers) {
-    if (header.name.empty() || header.name.find(':') != std::string::npos ||
-        breaks_header_line(header.name) || breaks_header_line(header.value)) {
-      continue;
-    }
     if (!block.empty()) {
       block += "\r\n";
     }

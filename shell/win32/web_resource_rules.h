@@ -27,9 +27,8 @@ std::optional<std::string> intercepted_scheme(std::string_view uri,
 std::string rewrite_intercepted_uri(std::string_view uri, std::string_view scheme,
                                     bool use_https_scheme);
 
-// The engine's response header block: "Name: value" lines joined by CRLF. A header whose name or
-// value could end its line early (CR, LF, NUL) or whose name holds a colon is left out, so a
-// value can never add headers of its own.
+// The engine's response header block: "Name: value" lines joined by CRLF, of headers the web-view
+// core made sendable (shell/web_view_core.h).
 std::string response_header_block(const http::Headers& headers);
 
 // The standard reason phrase of a status code, or an empty text for codes without one here.

@@ -174,22 +174,70 @@ void report_dropped_request(const char* why, HRESULT result) {
   std::fprintf(stderr, "web resource request dropped: %s: %s\n", why, hresult_text(result).c_str());
 }
 
-// Runs `on_drop` when the last copy of a responder goes without having answered.
-class UnansweredGuard {
+// Sets the answer of an intercepted request.
+HRESULT put_response(ICoreWebView2Environment* environment,
+                     ICoreWebView2WebResourceRequestedEventArgs* args, http::Response response) {
+  if (!api_length(response.body.size())) {
+    response.status = 500;
+    response.headers = {{"Content-Type", "text/plain"}};
+    response.body = "the response body is 2 GiB or larger and cannot be sent";
+  }
+  ComPtr<IStream> content =
+      ComPtr<IStream>::adopt(SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
+                                               static_cast<UINT>(response.body.size())));
+  if (!content) {
+    return E_OUTOFMEMORY;
+  }
+  ComPtr<ICoreWebView2WebResourceResponse> answer;
+  HRESULT result = environment->CreateWebResourceResponse(
+      content.get(), response.status, widen(reason_phrase(response.status)).c_str(),
+      widen(response_header_block(response.headers)).c_str(), answer.put());
+  if (SUCCEEDED(result)) {
+    result = args->put_Response(answer.get());
+  }
+  return result;
+}
+
+// A plain 500 saying why no answer could be made.
+http::Response plain_failure(std::string text) {
+  http::Response response{.status = 500, .headers = {}, .body = std::move(text)};
+  response.headers.append("Content-Type", "text/plain");
+  response.headers.append("Access-Control-Allow-Origin", "*");
+  return response;
+}
+
+// A request the host holds for its answer. Its deferral is completed exactly once, with the answer
+// or else a plain 500: a request completed without a response would go on to the network, invoke
+// key and all, and one left open stays pending in the engine.
+class DeferredResponse : public platform::ResponseSink {
  public:
-  explicit UnansweredGuard(std::function<void()> on_drop) : on_drop_(std::move(on_drop)) {}
-  UnansweredGuard(const UnansweredGuard&) = delete;
-  UnansweredGuard& operator=(const UnansweredGuard&) = delete;
-  ~UnansweredGuard() {
-    if (!answered_) {
-      on_drop_();
+  DeferredResponse(ComPtr<ICoreWebView2Environment> environment,
+                   ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args,
+                   ComPtr<ICoreWebView2Deferral> deferral)
+      : environment_(std::move(environment)),
+        args_(std::move(args)),
+        deferral_(std::move(deferral)) {}
+
+  void send(http::Response response) override {
+    if (const HRESULT put = put_response(environment_.get(), args_.get(), std::move(response));
+        FAILED(put)) {
+      report_dropped_request("cannot answer it", put);
+      if (const HRESULT plain =
+              put_response(environment_.get(), args_.get(),
+                           plain_failure("the answer cannot be sent: " + hresult_text(put)));
+          FAILED(plain)) {
+        report_dropped_request("cannot answer it with a failure either", plain);
+      }
+    }
+    if (const HRESULT completed = deferral_->Complete(); FAILED(completed)) {
+      report_dropped_request("cannot complete it", completed);
     }
   }
-  void answered() { answered_ = true; }
 
  private:
-  std::function<void()> on_drop_;
-  std::atomic<bool> answered_{false};
+  ComPtr<ICoreWebView2Environment> environment_;
+  ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args_;
+  ComPtr<ICoreWebView2Deferral> deferral_;
 };
 
 void register_host_class() {
@@ -208,13 +256,15 @@ void register_host_class() {
 }  // namespace
 
 WebView2Host::WebView2Host(Win32Window& window, const platform::WebViewSetup& setup)
-    : window_(window), loop_(window.loop()), use_https_scheme_(setup.use_https_scheme) {
+    : WebViewCore(window.loop()),
+      window_(window),
+      loop_(window.loop()),
+      use_https_scheme_(setup.use_https_scheme) {
   // A single-threaded apartment, with OLE for the drop target.
   const HRESULT ole = OleInitialize(nullptr);
   if (FAILED(ole)) {
     throw platform::Error("cannot initialise COM for the web view: " + hresult_text(ole));
   }
-  liveness_->host = this;
   try {
     create_host_window();
     create_environment(setup);
@@ -238,7 +288,6 @@ WebView2Host::~WebView2Host() {
 }
 
 void WebView2Host::release() {
-  liveness_->host = nullptr;
   close_web_view();
   environment_.reset();
 }
@@ -347,8 +396,8 @@ void WebView2Host::register_handlers() {
   // An event handler that gives the event's arguments to `action` on the host, inside the loop's
   // guard, while the host lives.
   auto on_host = [this](auto action) {
-    return [liveness = liveness_, action](ICoreWebView2*, auto* args) {
-      if (WebView2Host* host = liveness->host) {
+    return [open = open_view(), action](ICoreWebView2*, auto* args) {
+      if (auto* host = static_cast<WebView2Host*>(open())) {
         host->loop_.guard([&] { action(*host, args); });
       }
       return S_OK;
@@ -383,29 +432,24 @@ void WebView2Host::register_handlers() {
       on_host([](WebView2Host& host, auto* args) { host.on_web_message_received(args); }), kWhat);
   // Raised for the top-level document only, once it is committed and before any of its scripts
   // run; never for a same-document navigation.
-  add_event_handler(
-      web_view_.get(), &ICoreWebView2::add_ContentLoading,
-      IID_ICoreWebView2ContentLoadingEventHandler,
-      [liveness = liveness_](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
-        // Before anyone hears of it: evaluations still waiting for the old document are dropped.
-        liveness->documents.fetch_add(1);
-        return report_page_load(*liveness, platform::PageLoadStage::committed);
-      },
-      kWhat);
+  add_event_handler(web_view_.get(), &ICoreWebView2::add_ContentLoading,
+                    IID_ICoreWebView2ContentLoadingEventHandler,
+                    on_host([](WebView2Host& host, ICoreWebView2ContentLoadingEventArgs*) {
+                      host.document_committed();
+                      host.report_page_load(platform::PageLoadStage::committed,
+                                            host.page_address());
+                    }),
+                    kWhat);
   add_event_handler(
       web_view_.get(), &ICoreWebView2::add_NavigationCompleted,
       IID_ICoreWebView2NavigationCompletedEventHandler,
-      [liveness = liveness_](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
-        return report_page_load(*liveness, platform::PageLoadStage::finished);
-      },
+      on_host([](WebView2Host& host, ICoreWebView2NavigationCompletedEventArgs* args) {
+        if (UINT64 id = 0; SUCCEEDED(args->get_NavigationId(&id))) {
+          host.navigation_ended(id);
+        }
+        host.report_page_load(platform::PageLoadStage::finished, host.page_address());
+      }),
       kWhat);
-}
-
-HRESULT WebView2Host::report_page_load(const Liveness& liveness, platform::PageLoadStage stage) {
-  if (WebView2Host* host = liveness.host; host != nullptr && host->page_load_handler_) {
-    host->loop_.guard([&] { host->page_load_handler_(stage, host->page_address()); });
-  }
-  return S_OK;
 }
 
 void WebView2Host::add_initialization_script(std::string script) {
@@ -431,39 +475,22 @@ void WebView2Host::add_initialization_script(std::string script) {
   check(completion->result, "cannot add an initialization script");
 }
 
-bool WebView2Host::register_scheme(const std::string& name, platform::SchemeHandler handler) {
-  if (std::ranges::find(scheme_names_, name) != scheme_names_.end()) {
-    return false;
+void WebView2Host::route_scheme(const std::string& name) {
+  if (!web_view_) {
+    return;
   }
-  if (web_view_) {
-    const std::wstring filter = widen(web_resource_filter(name, use_https_scheme_));
-    // Every request source kind (service and shared workers too) where the runtime offers it.
-    if (auto web_view22 = web_view_.query<ICoreWebView2_22>(IID_ICoreWebView2_22)) {
-      check(web_view22->AddWebResourceRequestedFilterWithRequestSourceKinds(
-                filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
-                COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL),
-            "cannot register the scheme");
-    } else {
-      check(web_view_->AddWebResourceRequestedFilter(filter.c_str(),
-                                                     COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
-            "cannot register the scheme");
-    }
+  const std::wstring filter = widen(web_resource_filter(name, use_https_scheme_));
+  // Every request source kind (service and shared workers too) where the runtime offers it.
+  if (auto web_view22 = web_view_.query<ICoreWebView2_22>(IID_ICoreWebView2_22)) {
+    check(web_view22->AddWebResourceRequestedFilterWithRequestSourceKinds(
+              filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+              COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL),
+          "cannot register the scheme");
+  } else {
+    check(web_view_->AddWebResourceRequestedFilter(filter.c_str(),
+                                                   COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
+          "cannot register the scheme");
   }
-  scheme_names_.push_back(name);
-  schemes_.emplace_back(name, std::move(handler));
-  return true;
-}
-
-void WebView2Host::set_host_message_handler(platform::HostMessageHandler handler) {
-  host_message_handler_ = std::move(handler);
-}
-
-void WebView2Host::set_page_load_handler(platform::PageLoadHandler handler) {
-  page_load_handler_ = std::move(handler);
-}
-
-void WebView2Host::set_navigation_handler(platform::NavigationHandler handler) {
-  navigation_handler_ = std::move(handler);
 }
 
 void WebView2Host::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
@@ -473,13 +500,15 @@ void WebView2Host::on_navigation_starting(ICoreWebView2NavigationStartingEventAr
     return;
   }
   const std::string address = take_text(uri);
-  if (navigation_handler_ && !navigation_handler_(address)) {
+  if (!allow_navigation(address)) {
     args->put_Cancel(TRUE);
     return;
   }
-  if (page_load_handler_) {
-    page_load_handler_(platform::PageLoadStage::started, address);
+  // A script run from now on would run in the document this navigation loads.
+  if (UINT64 id = 0; SUCCEEDED(args->get_NavigationId(&id))) {
+    navigation_started(id);
   }
+  report_page_load(platform::PageLoadStage::started, address);
 }
 
 void WebView2Host::navigate(const std::string& url) {
@@ -488,27 +517,10 @@ void WebView2Host::navigate(const std::string& url) {
   }
 }
 
-void WebView2Host::evaluate_script(std::string script) {
-  post_script(std::nullopt, std::move(script));
-}
-
-std::uint64_t WebView2Host::committed_documents() const {
-  return liveness_->documents.load();
-}
-
-void WebView2Host::evaluate_script_in(std::uint64_t documents, std::string script) {
-  post_script(documents, std::move(script));
-}
-
-void WebView2Host::post_script(std::optional<std::uint64_t> documents, std::string script) {
-  loop_.post([liveness = liveness_, documents, script = std::move(script)] {
-    WebView2Host* host = liveness->host;
-    if (host == nullptr || !host->web_view_ ||
-        (documents && *documents != liveness->documents.load())) {
-      return;
-    }
-    host->web_view_->ExecuteScript(widen(script).c_str(), nullptr);
-  });
+void WebView2Host::run_script(const std::string& script) {
+  if (web_view_) {
+    web_view_->ExecuteScript(widen(script).c_str(), nullptr);
+  }
 }
 
 void WebView2Host::on_web_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args) {
@@ -520,11 +532,10 @@ void WebView2Host::on_web_resource_requested(ICoreWebView2WebResourceRequestedEv
   request->get_Uri(&uri_text);
   const std::string uri = take_text(uri_text);
   const std::optional<std::string> scheme =
-      intercepted_scheme(uri, scheme_names_, use_https_scheme_);
+      intercepted_scheme(uri, scheme_names(), use_https_scheme_);
   if (!scheme) {
     return;  // not one of ours: the engine goes on with it
   }
-  auto found = std::ranges::find(schemes_, *scheme, &decltype(schemes_)::value_type::first);
 
   // The answer may come later and from another thread: the deferral keeps the request open
   // until it is completed on this thread.
@@ -532,90 +543,25 @@ void WebView2Host::on_web_resource_requested(ICoreWebView2WebResourceRequestedEv
   if (const HRESULT deferred = args->GetDeferral(deferral.put()); FAILED(deferred)) {
     // Answered here and now: a request left as it is would go on to the network, invoke key
     // and all.
-    http::Response refusal{
-        .status = 500,
-        .headers = {},
-        .body = "the request cannot be held for its answer: " + hresult_text(deferred)};
-    refusal.headers.append("Content-Type", "text/plain");
-    refusal.headers.append("Access-Control-Allow-Origin", "*");
-    if (const HRESULT answered = put_response(args, std::move(refusal)); FAILED(answered)) {
+    if (const HRESULT answered = put_response(
+            environment_.get(), args,
+            plain_failure("the request cannot be held for its answer: " + hresult_text(deferred)));
+        FAILED(answered)) {
       report_dropped_request("cannot answer it", answered);
     }
     return;
   }
   args->AddRef();
-  const std::uint64_t id = next_request_id_++;
-  pending_.emplace(id,
-                   PendingResponse{ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::adopt(args),
-                                   std::move(deferral)});
-  // A request the bridge leaves unanswered (a wrong invoke key) is let go of as soon as its
-  // responder goes, so that a page cannot fill the table.
-  auto unanswered = std::make_shared<UnansweredGuard>([loop = &loop_, liveness = liveness_, id] {
-    loop->run_on_main_thread([liveness, id] {
-      if (WebView2Host* host = liveness->host) {
-        host->pending_.erase(id);
-      }
-    });
-  });
-  // An answer made on the spot completes at once, without a round through the loop.
-  http::Respond respond = [loop = &loop_, liveness = liveness_, id,
-                           unanswered](http::Response response) {
-    unanswered->answered();
-    loop->run_in_order([liveness, id, response = std::move(response)]() mutable {
-      if (WebView2Host* host = liveness->host) {
-        host->complete_response(id, std::move(response));
-      }
-    });
-  };
-  found->second(
+  handle_scheme_request(
+      *scheme,
       read_request(request.get(), rewrite_intercepted_uri(uri, *scheme, use_https_scheme_)),
-      std::move(respond));
-}
-
-void WebView2Host::complete_response(std::uint64_t id, http::Response response) {
-  auto found = pending_.find(id);
-  if (found == pending_.end()) {
-    return;  // answered already
-  }
-  PendingResponse pending = std::move(found->second);
-  pending_.erase(found);
-
-  // A failure here concerns this request only (the page may have let go of it): it is dropped
-  // and the program goes on.
-  HRESULT result = put_response(pending.args.get(), std::move(response));
-  if (SUCCEEDED(result)) {
-    result = pending.deferral->Complete();
-  }
-  if (FAILED(result)) {
-    report_dropped_request("cannot answer it", result);
-  }
-}
-
-HRESULT WebView2Host::put_response(ICoreWebView2WebResourceRequestedEventArgs* args,
-                                   http::Response response) {
-  if (!api_length(response.body.size())) {
-    response.status = 500;
-    response.headers = {{"Content-Type", "text/plain"}};
-    response.body = "the response body is 2 GiB or larger and cannot be sent";
-  }
-  ComPtr<IStream> content =
-      ComPtr<IStream>::adopt(SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
-                                               static_cast<UINT>(response.body.size())));
-  if (!content) {
-    return E_OUTOFMEMORY;
-  }
-  ComPtr<ICoreWebView2WebResourceResponse> answer;
-  HRESULT result = environment_->CreateWebResourceResponse(
-      content.get(), response.status, widen(reason_phrase(response.status)).c_str(),
-      widen(response_header_block(response.headers)).c_str(), answer.put());
-  if (SUCCEEDED(result)) {
-    result = args->put_Response(answer.get());
-  }
-  return result;
+      std::make_unique<DeferredResponse>(
+          environment_, ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::adopt(args),
+          std::move(deferral)));
 }
 
 void WebView2Host::on_web_message_received(ICoreWebView2WebMessageReceivedEventArgs* args) {
-  if (!host_message_handler_) {
+  if (!has_host_message_handler()) {
     return;
   }
   LPWSTR text = nullptr;
@@ -628,15 +574,16 @@ void WebView2Host::on_web_message_received(ICoreWebView2WebMessageReceivedEventA
   bridge::HostMessage message = take_message(text);
   LPWSTR source = nullptr;
   args->get_Source(&source);
-  host_message_handler_(std::move(message), take_text(source));
+  deliver_host_message(std::move(message), take_text(source));
 }
 
 void WebView2Host::close_web_view() {
+  // While the engine still has the view: requests waiting for their answers are completed.
+  close();
   if (drop_target_) {
     drop_target_->detach();
     drop_target_.reset();
   }
-  pending_.clear();
   web_view_.reset();
   if (controller_) {
     controller_->Close();
@@ -663,17 +610,20 @@ std::string WebView2Host::page_address() const {
 LRESULT CALLBACK WebView2Host::host_procedure(HWND window, UINT message, WPARAM wparam,
                                               LPARAM lparam) {
   auto* host = reinterpret_cast<WebView2Host*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (host != nullptr && message == WM_NCDESTROY) {
-    // Gone with its parent window: nothing is left to destroy later.
+  if (host != nullptr && message == WM_DESTROY) {
+    // Going with its parent window, which still exists: the engine is closed now, while its
+    // windows still have their parent, not once the shell lets go of the host.
     host->host_ = nullptr;
+    host->close_web_view();
   }
   if (host != nullptr && host->drop_target_ && message == WM_PARENTNOTIFY &&
       LOWORD(wparam) == WM_CREATE) {
     // The engine makes its windows when it likes and gives them drop targets of its own: the
     // shell's takes over once the engine is done with the new window.
     const auto child = reinterpret_cast<HWND>(lparam);
-    host->loop_.post([liveness = host->liveness_, child] {
-      if (WebView2Host* alive = liveness->host; alive != nullptr && alive->drop_target_) {
+    host->loop_.post([open = host->open_view(), child] {
+      if (auto* alive = static_cast<WebView2Host*>(open());
+          alive != nullptr && alive->drop_target_) {
         alive->drop_target_->attach(child);
       }
     });

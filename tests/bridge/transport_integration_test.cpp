@@ -160,14 +160,17 @@ TEST_P(TransportIntegrationTest, RequestFormAnswersExactly) {
   }
 }
 
-TEST_P(TransportIntegrationTest, WrongInvokeKeyIsNotAnswered) {
+TEST_P(TransportIntegrationTest, WrongInvokeKeyGetsNoAnswerOfTheBridge) {
   ::testing::internal::CaptureStderr();
   auto answer = view->send_request("ipc", post("hello", {{"Kestrav-Invoke-Key", "x" + key}}));
   auto scripts = scripts_for(R"({"cmd":"hello","callback":1,"error":2,"payload":{},)"
                              R"("__KESTRAV_INVOKE_KEY__":"nope"})",
                              0);
   std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(answer.has_value());
+  // The bridge drops it; the web view ends the engine's request with its plain 500.
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->status, 500);
+  EXPECT_EQ(answer->body, "the request was not answered");
   EXPECT_TRUE(scripts.empty());
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
   EXPECT_EQ(err.find(key), std::string::npos);

@@ -1,11 +1,14 @@
 // The program's run path with a test context for the page bridge: the event family is granted
 // to pages of 127.0.0.1, and the application answers "large_result" with a JSON object of at
-// least the requested size. Arguments: the address of the page to show, then optionally
+// least the requested size, and "answer_later" with "late" after the requested milliseconds, from
+// a thread of its own. Arguments: the address of the page to show, then optionally
 // "https-scheme" for the shell's schemes in their https form.
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +22,14 @@ namespace {
 void test_command(kestrav::bridge::Invocation call) {
   using kestrav::bridge::InvokeResult;
   const auto* body = std::get_if<nlohmann::json>(&call.request.body);
+  if (call.command == "answer_later" && body != nullptr && (*body)["ms"].is_number_unsigned()) {
+    std::thread([responder = std::move(call.responder),
+                 wait = std::chrono::milliseconds((*body)["ms"].get<unsigned>())]() mutable {
+      std::this_thread::sleep_for(wait);
+      responder.respond(InvokeResult::json("\"late\""));
+    }).detach();
+    return;
+  }
   if (call.command != "large_result" || body == nullptr || !(*body)["size"].is_number_unsigned()) {
     call.responder.respond(InvokeResult::error("Command " + call.command + " not found"));
     return;

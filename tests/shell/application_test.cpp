@@ -202,10 +202,11 @@ TEST_F(ApplicationTest, IpcSchemeRequestsReachTheTransport) {
   EXPECT_EQ(*refused->headers.find("Kestrav-Response"), "error");
   EXPECT_EQ(refused->body, "\"Command plugin:window|title not allowed by ACL\"");
 
-  EXPECT_EQ(view->send_request("ipc", ipc_post("plugin%3Awindow%7Ctitle", "wrong key",
-                                               "https://app.quorvel.tech")),
-            std::nullopt)
-      << "a request with another key gets no answer";
+  auto unanswered = view->send_request(
+      "ipc", ipc_post("plugin%3Awindow%7Ctitle", "wrong key", "https://app.quorvel.tech"));
+  ASSERT_TRUE(unanswered.has_value());
+  EXPECT_EQ(unanswered->status, 500) << "a request with another key gets no answer of the bridge";
+  EXPECT_EQ(unanswered->body, "the request was not answered");
 }
 
 TEST_F(ApplicationTest, GrantedFamilyCommandsRunOnTheWorkers) {

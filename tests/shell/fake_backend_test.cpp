@@ -67,7 +67,9 @@ TEST_F(FakeBackendTest, SchemeRequestsAnsweredAtOnceLaterOrNever) {
   ASSERT_TRUE(later.has_value());
   EXPECT_EQ(later->status, 201);
 
-  EXPECT_EQ(web_view->send_request("never", request("GET", "never://localhost/")), std::nullopt);
+  auto never = web_view->send_request("never", request("GET", "never://localhost/"));
+  ASSERT_TRUE(never.has_value());
+  EXPECT_EQ(never->status, 500) << "the shell's answer for a request no handler answered";
   EXPECT_THROW(web_view->send_request("unknown", {}), std::logic_error);
   EXPECT_THAT(web_view->scheme_names(), ElementsAre("now", "later", "never"));
   for (auto& worker : workers) {

@@ -76,19 +76,6 @@ TEST(ResponseHeaderBlock, JoinsHeadersInOrderWithCrlf) {
   EXPECT_EQ(response_header_block({}), "");
 }
 
-TEST(ResponseHeaderBlock, LeavesOutHeadersThatWouldBreakTheirLine) {
-  const http::Headers headers = {
-      {"A", "1"},
-      {"B", "2\r\nSet-Cookie: x=1"},
-      {"C", std::string("3\0x", 3)},
-      {"D\nE", "4"},
-      {"F:G", "5"},
-      {"", "6"},
-      {"H", "caf\xc3\xa9"},
-  };
-  EXPECT_EQ(response_header_block(headers), "A: 1\r\nH: caf\xc3\xa9");
-}
-
 TEST(ReasonPhrase, NamesTheCommonStatusCodes) {
   EXPECT_EQ(reason_phrase(200), "OK");
   EXPECT_EQ(reason_phrase(404), "Not Found");

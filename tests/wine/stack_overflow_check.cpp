@@ -1,7 +1,8 @@
 // An overflow of a thread's stack is reported with one line naming the thread, on the main
 // thread and on each kind of thread the program starts, and the process ends with the overflow's
-// status. The check runs itself once per case, with the case's name as its argument, and reads
-// the child's standard error. Exit status 0 when every case is as expected.
+// status. A thread the program did not prepare, which handles its own overflow, is left to it. The
+// check runs itself once per case, with the case's name as its argument, and reads the child's
+// standard error. Exit status 0 when every case is as expected.
 #include <windows.h>
 
 #include <chrono>
@@ -29,9 +30,45 @@ volatile int never = -1;
   return overflow(depth + 1) + page[depth % sizeof page];
 }
 
+// A thread of someone else's (a library's, the system's) that handles its own overflow, as
+// __try/__except would: its handler, the last one asked, moves it onto a spare stack, from where
+// it ends with a status of its own.
+alignas(16) char spare_stack[64 * 1024];
+DWORD raw_thread = 0;
+constexpr DWORD kRecovered = 7;
+
+[[noreturn]] void after_overflow() {
+  ExitThread(kRecovered);
+}
+
+LONG WINAPI recover_raw_thread(EXCEPTION_POINTERS* exception) {
+  if (exception->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW ||
+      GetCurrentThreadId() != raw_thread) {
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  // As at a function's entry: the stack pointer 8 bytes below a 16-byte boundary.
+  exception->ContextRecord->Rsp = reinterpret_cast<DWORD64>(spare_stack + sizeof spare_stack - 8);
+  exception->ContextRecord->Rip = reinterpret_cast<DWORD64>(&after_overflow);
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+void overflow_raw_thread() {
+  AddVectoredExceptionHandler(0, recover_raw_thread);
+  HANDLE thread = CreateThread(
+      nullptr, 0, [](void*) -> DWORD { return static_cast<DWORD>(overflow(0)); }, nullptr,
+      CREATE_SUSPENDED, &raw_thread);
+  ResumeThread(thread);
+  WaitForSingleObject(thread, INFINITE);
+  DWORD status = 0;
+  GetExitCodeThread(thread, &status);
+  if (status != kRecovered) {
+    ExitProcess(3);
+  }
+}
+
 struct Case {
   const char* argument;
-  const char* thread_name;
+  const char* thread_name;  // nullptr: the process lives on, and nothing is reported
   void (*run)();
 };
 
@@ -54,6 +91,7 @@ const Case kCases[] = {
        worker.submit("owner", [](std::stop_token) { overflow(0); });
        std::this_thread::sleep_for(std::chrono::seconds(30));
      }},
+    {"raw", nullptr, overflow_raw_thread},
 };
 
 struct ChildResult {
@@ -117,10 +155,13 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (const Case& each : kCases) {
     const ChildResult child = run_child(each.argument);
-    const std::regex expected(std::string("thread '") + each.thread_name +
-                              "' \\(\\d+\\) has overflowed its stack\n");
-    const bool as_expected = child.status == static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW) &&
-                             std::regex_match(child.error_output, expected);
+    bool as_expected = child.status == 2 && child.error_output.empty();
+    if (each.thread_name != nullptr) {
+      const std::regex expected(std::string("thread '") + each.thread_name +
+                                "' \\(\\d+\\) has overflowed its stack\n");
+      as_expected = child.status == static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW) &&
+                    std::regex_match(child.error_output, expected);
+    }
     std::printf("%s: status 0x%08lx, standard error \"%s\"%s\n", each.argument, child.status,
                 child.error_output.c_str(), as_expected ? "" : "  <- FAILED");
     failures += as_expected ? 0 : 1;

@@ -43,6 +43,8 @@ class StandInWebView : public platform::WebView {
   void set_navigation_handler(platform::NavigationHandler) override {}
   void navigate(const std::string&) override {}
   void evaluate_script(std::string) override {}
+  std::uint64_t document_generation() const override { return 0; }
+  void evaluate_script_in(std::uint64_t, std::string) override {}
 };
 
 // The Win32 window, with the stand-in in place of its web view.

@@ -64,7 +64,12 @@ void Page::run(const nlohmann::json& step) {
     const bool has_body = step.contains("body") && step["body"].is_string();
     std::string body = has_body ? fill(step["body"]) : std::string();
     const RequestFaults faults{step.value("abandon", false), step.value("deferral_fails", false),
-                               step.value("read_fails_after", -1L)};
+                               step.value("read_fails_after", -1L),
+                               step.value("put_response_fails", false),
+                               step.value("response_creation_fails", false)};
+    if (faults.response_creation_fails) {
+      fail_next_response_creation();
+    }
     view_.request(fill(step.value("method", "GET")), fill(step.at("uri")), headers,
                   has_body ? &body : nullptr, faults, [this, wait] {
                     if (wait) {
@@ -83,6 +88,16 @@ void Page::run(const nlohmann::json& step) {
     }
   } else if (what == "new_document") {
     view_.load(utf16(fill(step.at("uri"))), [this] { next(); });
+  } else if (what == "navigation_starting") {
+    // A navigation's events one step at a time, for what the host does in between.
+    view_.navigation_starting(utf16(fill(step.at("uri"))));
+    next();
+  } else if (what == "content_loading") {
+    view_.content_loading(utf16(fill(step.at("uri"))));
+    next();
+  } else if (what == "navigation_completed") {
+    view_.navigation_completed(step.value("success", true));
+    next();
   } else if (what == "new_window") {
     view_.new_window_requested(fill(step.at("uri")));
     next();

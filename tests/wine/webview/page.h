@@ -6,12 +6,15 @@
 //   request           method, uri, headers ([name, value] pairs), body (absent: no content),
 //                     abandon (the page lets go of it once the host defers it),
 //                     deferral_fails (GetDeferral fails), read_fails_after (the body's stream
-//                     fails once that many bytes were read); waits for
-//                     its end unless "wait": false
+//                     fails once that many bytes were read), put_response_fails (the first
+//                     put_Response fails), response_creation_fails (the next
+//                     CreateWebResourceResponse fails); waits for its end unless "wait": false
 //   message           text posted as a host message; waits for an evaluated script unless
 //                     "wait": false; "capture": a regular expression whose first group, found
 //                     in that script, fills "{capture}" in later steps
 //   new_document      uri the page leaves for: a new top-level document, then the next step
+//   navigation_starting, content_loading (uri), navigation_completed (success, default true):
+//                     one event of a navigation each, so that the host can act in between
 //   new_window        uri asked for by window.open
 //   window_close      the page calls window.close()
 //   drop_targets      records whose drop target each of the web view's windows has

@@ -3,6 +3,8 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "tests/wine/webview/transcript.h"
 
@@ -111,6 +113,18 @@ class ContentStream final : public ComObject<IStream, IID_IStream, IID_ISequenti
   long fails_after_;
   unsigned long given_ = 0;
 };
+
+struct DeferralCount {
+  int taken = 0;
+  int completed = 0;
+};
+
+std::map<std::uint64_t, DeferralCount>& deferral_counts() {
+  static std::map<std::uint64_t, DeferralCount> counts;
+  return counts;
+}
+
+bool fail_response_creation = false;
 
 std::string read_all(IStream* stream) {
   std::string bytes;
@@ -226,6 +240,38 @@ nlohmann::json Response::describe() const {
           {"body_size", content.size()}};
 }
 
+void count_deferral_taken(std::uint64_t request) {
+  ++deferral_counts()[request].taken;
+}
+
+void count_deferral_completed(std::uint64_t request) {
+  ++deferral_counts()[request].completed;
+}
+
+void record_deferrals() {
+  nlohmann::json open = nlohmann::json::array();
+  nlohmann::json twice = nlohmann::json::array();
+  for (const auto& [request, count] : deferral_counts()) {
+    if (count.completed < count.taken) {
+      open.push_back(request);
+    } else if (count.completed > count.taken) {
+      twice.push_back(request);
+    }
+  }
+  record({{"event", "deferrals"},
+          {"taken", deferral_counts().size()},
+          {"open", open},
+          {"completed_twice", twice}});
+}
+
+void fail_next_response_creation() {
+  fail_response_creation = true;
+}
+
+bool response_creation_fails() {
+  return std::exchange(fail_response_creation, false);
+}
+
 ResourceRequestedArgs::~ResourceRequestedArgs() {
   record({{"event", "request released"}, {"id", id_}});
 }
@@ -241,6 +287,11 @@ HRESULT ResourceRequestedArgs::get_Response(ICoreWebView2WebResourceResponse** r
 HRESULT ResourceRequestedArgs::put_Response(ICoreWebView2WebResourceResponse* response) {
   if (response == nullptr) {
     return E_POINTER;
+  }
+  if (faults_.put_response_fails && !put_failed_) {
+    put_failed_ = true;
+    record({{"call", "put_Response"}, {"id", id_}, {"result", "failed"}});
+    return E_FAIL;
   }
   response->AddRef();
   response_ = ComPtr<ICoreWebView2WebResourceResponse>::adopt(response);
@@ -270,6 +321,7 @@ HRESULT ResourceRequestedArgs::GetDeferral(ICoreWebView2Deferral** deferral) {
     return E_FAIL;
   }
   deferred_ = true;
+  count_deferral_taken(id_);
   AddRef();
   record({{"call", "GetDeferral"}, {"id", id_}});
   if (faults_.abandon) {
@@ -296,6 +348,7 @@ void ResourceRequestedArgs::handlers_returned() {
 }
 
 HRESULT ResourceRequestedArgs::complete_deferral() {
+  count_deferral_completed(id_);
   // Assumed: once the page has let go of the request, completing it fails.
   const HRESULT result =
       abandoned_ ? E_ABORT : (ended_ ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : S_OK);

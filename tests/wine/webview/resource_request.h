@@ -20,10 +20,22 @@ using HeaderList = std::vector<std::pair<std::wstring, std::wstring>>;
 
 // What the scripted page makes go wrong with a request.
 struct RequestFaults {
-  bool abandon = false;         // the page lets go of it once the host defers it
-  bool deferral_fails = false;  // GetDeferral fails
-  long read_fails_after = -1;   // the content stream fails once this many bytes were read
+  bool abandon = false;                  // the page lets go of it once the host defers it
+  bool deferral_fails = false;           // GetDeferral fails
+  long read_fails_after = -1;            // the content stream fails once this many bytes were read
+  bool put_response_fails = false;       // the host's first put_Response fails
+  bool response_creation_fails = false;  // the next CreateWebResourceResponse fails
 };
+
+// Deferrals taken and completed, per request: the record that none is left open or completed
+// twice, written when the controller closes.
+void count_deferral_taken(std::uint64_t request);
+void count_deferral_completed(std::uint64_t request);
+void record_deferrals();
+
+// Whether the environment is to fail its next CreateWebResourceResponse; asking clears it.
+void fail_next_response_creation();
+bool response_creation_fails();
 
 class RequestHeaders final : public ComObject<UnimplementedICoreWebView2HttpRequestHeaders,
                                               IID_ICoreWebView2HttpRequestHeaders> {
@@ -130,6 +142,7 @@ class ResourceRequestedArgs final
   ComPtr<ICoreWebView2WebResourceResponse> response_;
   RequestEndHandler on_end_;
   bool deferred_ = false;
+  bool put_failed_ = false;
   bool abandoned_ = false;
   bool ended_ = false;
 };

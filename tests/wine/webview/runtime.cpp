@@ -174,6 +174,10 @@ class Environment final
   HRESULT STDMETHODCALLTYPE
   CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                             ICoreWebView2WebResourceResponse** response) override {
+    if (response_creation_fails()) {
+      record({{"call", "CreateWebResourceResponse"}, {"result", "failed"}});
+      return E_OUTOFMEMORY;
+    }
     if (content != nullptr) {
       content->AddRef();
     }

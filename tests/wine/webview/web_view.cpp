@@ -65,7 +65,7 @@ class NavigationStartingArgs final
     : public ComObject<UnimplementedICoreWebView2NavigationStartingEventArgs,
                        IID_ICoreWebView2NavigationStartingEventArgs> {
  public:
-  explicit NavigationStartingArgs(std::wstring uri) : uri_(std::move(uri)) {}
+  NavigationStartingArgs(std::wstring uri, UINT64 id) : uri_(std::move(uri)), id_(id) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return copy_out(uri_, uri); }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override { return no(value); }
   HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override { return no(value); }
@@ -84,7 +84,7 @@ class NavigationStartingArgs final
     if (id == nullptr) {
       return E_POINTER;
     }
-    *id = 1;
+    *id = id_;
     return S_OK;
   }
   bool cancelled() const { return cancel_ != FALSE; }
@@ -98,6 +98,7 @@ class NavigationStartingArgs final
     return S_OK;
   }
   std::wstring uri_;
+  UINT64 id_;
   BOOL cancel_ = FALSE;
 };
 
@@ -108,7 +109,7 @@ class NavigationCompletedArgs final
     : public ComObject<UnimplementedICoreWebView2NavigationCompletedEventArgs,
                        IID_ICoreWebView2NavigationCompletedEventArgs> {
  public:
-  explicit NavigationCompletedArgs(bool success) : success_(success) {}
+  NavigationCompletedArgs(bool success, UINT64 id) : success_(success), id_(id) {}
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
     if (success == nullptr) {
       return E_POINTER;
@@ -116,9 +117,17 @@ class NavigationCompletedArgs final
     *success = success_ ? TRUE : FALSE;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+    if (id == nullptr) {
+      return E_POINTER;
+    }
+    *id = id_;
+    return S_OK;
+  }
 
  private:
   bool success_;
+  UINT64 id_;
 };
 
 class NewWindowArgs final : public ComObject<UnimplementedICoreWebView2NewWindowRequestedEventArgs,
@@ -287,7 +296,8 @@ void WebView::load(std::wstring target, std::function<void()> done) {
 
 bool WebView::navigation_starting(const std::wstring& uri) {
   make_content_window();
-  auto args = make_object<NavigationStartingArgs>(uri);
+  navigation_id_ += 1;
+  auto args = make_object<NavigationStartingArgs>(uri, navigation_id_);
   for (const auto& handler : navigation_starting_) {
     handler->Invoke(this, args.get());
   }
@@ -308,7 +318,7 @@ void WebView::content_loading(const std::wstring& uri) {
 }
 
 void WebView::navigation_completed(bool success) {
-  auto args = make_object<NavigationCompletedArgs>(success);
+  auto args = make_object<NavigationCompletedArgs>(success, navigation_id_);
   for (const auto& handler : navigation_completed_) {
     handler->Invoke(this, args.get());
   }
@@ -713,6 +723,7 @@ HRESULT Controller::NotifyParentWindowPositionChanged() {
 
 HRESULT Controller::Close() {
   record({{"call", "Controller.Close"}, {"parent_exists", IsWindow(parent_) != FALSE}});
+  record_deferrals();
   if (web_view_) {
     web_view_->close();
     web_view_.reset();

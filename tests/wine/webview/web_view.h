@@ -111,6 +111,8 @@ class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebV
   std::uint64_t next_request_id_ = 0;
   std::int64_t next_token_ = 1;
   std::unique_ptr<Engine> engine_;
+  // The last navigation started; NavigationCompleted reports it.
+  UINT64 navigation_id_ = 0;
   std::vector<ComPtr<ICoreWebView2NavigationStartingEventHandler>> navigation_starting_;
   std::vector<ComPtr<ICoreWebView2ContentLoadingEventHandler>> content_loading_;
   std::vector<ComPtr<ICoreWebView2NavigationCompletedEventHandler>> navigation_completed_;

@@ -168,21 +168,25 @@ def scenarios(hosted):
                              ['Access-Control-Expose-Headers', 'Kestrav-Response']], ''),
                 answer(405, body='only POST and OPTIONS are allowed'),
                 {'event': 'user closes the window'},
+                # Closed while the window it sits in still exists.
+                {'call': 'Controller.Close', 'parent_exists': True},
             ],
             'exit': 0,
         },
-        # A request and a message with the wrong key: no answer, one line each on standard
-        # error, and the host keeps nothing of the request once it has dropped it, nor reads
-        # its body.
+        # A request and a message with the wrong key: no answer of the bridge, one line each on
+        # standard error; the host ends the request with its plain 500 (a request left open
+        # stays pending in the engine), keeps nothing of it, and never reads its body.
         'wrong_key': {
             'steps': [ipc('hello', key='x' * 20, wait=False), message('hello', key='x' * 20,
                                                                      wait=False),
                       asset('/'), CLOSE],
             'expect': [{'event': 'WebResourceRequested', 'id': 0},
+                       {'call': 'put_Response', 'id': 0, 'status': 500,
+                        'body': 'the request was not answered'},
+                       {'call': 'Deferral.Complete', 'id': 0, 'result': 0},
                        {'event': 'request released', 'id': 0},
                        {'step': 2}],
-            'absent': [{'call': 'put_Response', 'id': 0}, {'call': 'ExecuteScript'},
-                       {'event': 'content read', 'id': 0}],
+            'absent': [{'call': 'ExecuteScript'}, {'event': 'content read', 'id': 0}],
             'exit': 0,
             'stderr': [KEY_MISMATCH, KEY_MISMATCH],
         },
@@ -237,6 +241,84 @@ def scenarios(hosted):
                 {'event': 'user closes the window'},
             ],
             'absent': [{'call': 'ExecuteScript'}],
+            'exit': 0,
+        },
+        # An answer the engine will not take (its response cannot be made, or put) becomes a
+        # plain 500 saying so; either way the request is completed, once.
+        'answer_faults': {
+            'steps': [ipc('hello', response_creation_fails=True),
+                      ipc('hello', put_response_fails=True), CLOSE],
+            'expect': [
+                {'call': 'CreateWebResourceResponse', 'result': 'failed'},
+                {'call': 'put_Response', 'id': 0, 'status': 500,
+                 'body': matches(r'^the answer cannot be sent: ')},
+                {'call': 'Deferral.Complete', 'id': 0, 'result': 0},
+                {'call': 'put_Response', 'id': 1, 'result': 'failed'},
+                {'call': 'put_Response', 'id': 1, 'status': 500,
+                 'body': matches(r'^the answer cannot be sent: ')},
+                {'call': 'Deferral.Complete', 'id': 1, 'result': 0},
+                {'event': 'user closes the window'},
+            ],
+            'exit': 0,
+            'stderr': [matches(r'^web resource request dropped: cannot answer it: ')] * 2,
+        },
+        # Requests still waiting for their answers when the page closes the web view, or when
+        # the program ends, are completed with the plain 500 before the controller closes; the
+        # answers that come later are dropped. At the end the controller closes while the
+        # window it sits in still exists.
+        'pending_at_close': {
+            'program': 'test_host',
+            'page': TEST_PAGE,
+            'steps': [ipc('answer_later', body='{"ms":3000}', wait=False),
+                      {'do': 'window_close'}, CLOSE],
+            'expect': [{'event': 'WebResourceRequested', 'id': 0},
+                       {'call': 'put_Response', 'id': 0, 'status': 500,
+                        'body': 'the request was not answered'},
+                       {'call': 'Deferral.Complete', 'id': 0, 'result': 0},
+                       {'call': 'Controller.Close'},
+                       {'event': 'WindowCloseRequested'}],
+            'exit': 0,
+        },
+        'pending_at_exit': {
+            'program': 'test_host',
+            'page': TEST_PAGE,
+            'steps': [ipc('answer_later', body='{"ms":3000}', wait=False), CLOSE],
+            'expect': [{'event': 'WebResourceRequested', 'id': 0},
+                       {'event': 'user closes the window'},
+                       {'call': 'put_Response', 'id': 0, 'status': 500,
+                        'body': 'the request was not answered'},
+                       {'call': 'Deferral.Complete', 'id': 0, 'result': 0},
+                       {'call': 'Controller.Close', 'parent_exists': True}],
+            'exit': 0,
+        },
+        # An answer made after the page has started to leave its document, as a refusal is, at
+        # once: the engine would run it in the document it loads, so it waits; a commit drops
+        # it, and nothing of the old document reaches the new one. The new document's own
+        # requests are answered.
+        'answer_while_leaving': {
+            'steps': [{'do': 'navigation_starting', 'uri': hosted + '/next'},
+                      message('plugin:window|title', wait=False),
+                      {'do': 'content_loading', 'uri': hosted + '/next'},
+                      {'do': 'navigation_completed'},
+                      message('plugin:window|title', callback=31, error=32), CLOSE],
+            'expect': [{'event': 'NavigationStarting', 'uri': hosted + '/next'},
+                       {'event': 'ContentLoading', 'uri': hosted + '/next'},
+                       {'call': 'ExecuteScript', 'script': has('runCallback(32, ')},
+                       {'event': 'user closes the window'}],
+            'absent': [{'call': 'ExecuteScript', 'script': has('runCallback(22, ')}],
+            'exit': 0,
+        },
+        # A navigation that ends without a new document (a 204, a download, a failure) leaves
+        # the old one in place: it gets its answer once the navigation has ended.
+        'answer_while_not_leaving': {
+            'steps': [{'do': 'navigation_starting', 'uri': hosted + '/no-content'},
+                      message('plugin:window|title', wait=False),
+                      {'do': 'navigation_completed', 'success': False}, CLOSE],
+            'expect': [{'event': 'NavigationStarting', 'uri': hosted + '/no-content'},
+                       {'do': 'navigation_completed'},
+                       {'call': 'ExecuteScript',
+                        'script': has('runCallback(22, ' + json.dumps(REFUSED_TITLE))},
+                       {'event': 'user closes the window'}],
             'exit': 0,
         },
         # A test context (tests/e2e/bridge_host.cpp) that grants the event family to its page
@@ -301,6 +383,16 @@ def scenarios(hosted):
     }
 
 
+def deferral_failures(entries):
+    """Every deferral the host took is completed once, by the time the controller closes."""
+    took = any(e.get('call') == 'GetDeferral' and 'result' not in e for e in entries)
+    counts = [e for e in entries if e.get('event') == 'deferrals']
+    if took and not counts:
+        return ['deferrals taken, but the controller never closed to account for them']
+    return ['deferrals left open %r, completed twice %r' % (e['open'], e['completed_twice'])
+            for e in counts if e['open'] or e['completed_twice']]
+
+
 def run(args):
     hosted = args.hosted_url.rstrip('/')
     scenario = scenarios(hosted)[args.scenario]
@@ -342,6 +434,7 @@ def run(args):
     for unwanted in scenario.get('absent', []):
         if any(match(unwanted, entry) for entry in entries):
             failures.append('present: %r' % (unwanted,))
+    failures += deferral_failures(entries)
     for check in scenario.get('checks', []):
         problem = check(entries)
         if problem:

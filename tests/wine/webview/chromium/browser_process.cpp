@@ -38,6 +38,19 @@ std::string unix_path(const std::wstring& windows_path) {
   return result;
 }
 
+// This process's id in the Unix system: Wine opens files from the process itself, so its
+// /proc/self is this process.
+std::string unix_process_id() {
+  std::FILE* in = _wfopen(L"Z:\\proc\\self\\stat", L"rb");
+  if (in == nullptr) {
+    return {};
+  }
+  long id = 0;
+  const bool read = std::fscanf(in, "%ld", &id) == 1 && id > 0;
+  std::fclose(in);
+  return read ? std::to_string(id) : std::string();
+}
+
 std::wstring quoted(const std::string& argument) {
   std::wstring wide = utf16(argument);
   if (wide.find_first_of(L" \t\"") == std::wstring::npos && !wide.empty()) {
@@ -148,12 +161,34 @@ bool start_browser(const BrowserOptions& options, std::wstring& endpoint_file, E
       environment(L"KESTRAV_STANDIN_CHROMIUM", L"/usr/lib/chromium/chromium");
   const bool offline = environment(L"KESTRAV_STANDIN_OFFLINE", L"1") == L"1";
   std::vector<std::string> arguments = browser_arguments(options, profile_unix, offline, 1200, 800);
+  const std::string program = unix_process_id();
+  if (program.empty()) {
+    error = "this process's Unix id cannot be read";
+    return false;
+  }
   record({{"event", "browser started"}, {"arguments", arguments}});
-  // The browser's own output would mix with the host's standard error. Wine does not hand a
-  // native process the standard handles it is given, so a shell puts the output into a file in
-  // the profile folder.
-  const std::string redirect = "exec \"$0\" \"$@\" >'" + profile_unix + "/browser-output.txt' 2>&1";
-  std::wstring command_line = L"/bin/sh -c " + quoted(redirect) + L" " + executable;
+  // A shell beside the browser, since the browser runs natively: Wine makes it a child of init,
+  // out of reach of this process and of a job object, which holds Wine's processes only.
+  // - It waits (up to 10 s) for the browser of an earlier run on the same profile to end, which
+  //   would otherwise take this run's start as its own and leave it without an endpoint.
+  // - The browser's own output would mix with the host's standard error, and Wine does not hand
+  //   a native process the standard handles it is given: it goes into a file in the profile.
+  // - It ends the browser once this process is gone, however it ended, as the runtime's browser
+  //   ends with the last environment.
+  const std::string lock = "'" + profile_unix + "/SingletonLock'";
+  const std::string watchdog =
+      "earlier=$(readlink " + lock +
+      " | sed 's/.*-//'); tries=0; "
+      "while [ -n \"$earlier\" ] && kill -0 \"$earlier\" 2>/dev/null && [ $tries -lt 50 ]; "
+      "do sleep 0.2; tries=$((tries+1)); done; "
+      "\"$0\" \"$@\" >'" +
+      profile_unix +
+      "/browser-output.txt' 2>&1 & browser=$!; "
+      "while kill -0 " +
+      program +
+      " 2>/dev/null && kill -0 $browser 2>/dev/null; "
+      "do sleep 0.5; done; kill $browser 2>/dev/null; wait $browser";
+  std::wstring command_line = L"/bin/sh -c " + quoted(watchdog) + L" " + executable;
   for (const std::string& argument : arguments) {
     command_line += L" " + quoted(argument);
   }
