@@ -18,7 +18,7 @@ namespace {
 
 void test_command(kestrav::bridge::Invocation call) {
   using kestrav::bridge::InvokeResult;
-  const auto* body = std::get_if<nlohmann::json>(&call.request.body);
+  const auto* body = kestrav::bridge::json_body(call.request.body);
   if (call.command != "large_result" || body == nullptr || !(*body)["size"].is_number_unsigned()) {
     call.responder.respond(InvokeResult::error("Command " + call.command + " not found"));
     return;
