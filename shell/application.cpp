@@ -102,8 +102,8 @@ Application::Application(std::unique_ptr<platform::Backend> backend, AppBuilder 
       .app_commands = builder_.command_handler()
                           ? on_workers(builder_.command_handler(), *command_workers_)
                           : nullptr,
-      // A text's bytes count until its request has been handled on the main thread, so a
-      // parsed value waiting there is bounded too.
+      // A text's bytes count until its request has been handled on the main thread, so a text
+      // waiting there is bounded too.
       .parse_in_background = bounded_hop(
           *text_parser_,
           [this](std::function<void()> task) { backend_->loop().post(std::move(task)); }),
