@@ -7,7 +7,13 @@ By default the window is closed once the flood has been answered, with a few lar
 hundreds of replies still queued. With --close-early it is closed as soon as the page has posted
 the forty texts, with the whole flood still queued; the peak then also covers the way out.
 
-Usage: flood.py --host PATH --close-tool PATH [--runs 1] [--close-early]
+With --floor the shell is held against a bare engine host (flood_floor) in turns, for both
+forms: forty 16 MiB texts by host message, then forty 40 MiB request bodies with the right key
+for a refused command; twenty short round trips are timed meanwhile, and the window is closed as
+soon as they are done, with the flood still queued. Each side's figures are printed, then the
+shell's over the floor's.
+
+Usage: flood.py --host PATH --close-tool PATH [--runs 1] [--close-early | --floor PATH]
 It starts an X server of its own."""
 
 import argparse
@@ -19,12 +25,86 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from bridge_e2e import FLOOD_PAGE  # noqa: E402
-from e2e import Program, Server, Xvfb, close_window, find_window  # noqa: E402
+from bridge_pages import BRIDGE_JS  # noqa: E402
+from e2e import REPORT_JS, Program, Server, Xvfb, close_window, find_window  # noqa: E402
 
 # Where the page has posted its forty texts and starts its short requests.
 POSTED = "}})));\n"
 assert FLOOD_PAGE.count(POSTED) == 1
 EARLY_PAGE = FLOOD_PAGE.replace(POSTED, POSTED + "  report({{posted: true}});\n")
+
+
+# The page of a side-by-side run: `side` says how each side sends, the rest is the same.
+FLOOD_RUN_JS = """
+const worst = '[' + '[],'.repeat(Math.floor((16 * 1024 * 1024 - 200) / 3)) + '[]]';
+const body = new Uint8Array(40 * 1024 * 1024);
+(async () => {{
+  await side.ready();
+  for (let i = 0; i < 40; i++) side.big();
+  const waits = [];
+  for (let i = 0; i < 20; i++) {{
+    const start = performance.now();
+    await side.short();
+    waits.push(performance.now() - start);
+  }}
+  report({{waits}});
+}})();
+"""
+
+# The message form: the bridge's own text, refused; a short request answered "not found".
+SHELL_MESSAGES = """<!doctype html>
+<script>""" + BRIDGE_JS + """
+const side = {{
+  ready: () => outcome(internals.invoke('hello')),
+  big: () => window.ipc.postMessage('{{"cmd":"plugin:window|title","callback":'
+      + internals.transformCallback(() => {{}}, true) + ',"error":'
+      + internals.transformCallback(() => {{}}, true) + ',"payload":' + worst
+      + ',"options":null,"__KESTRAV_INVOKE_KEY__":"' + invokeKey + '"}}'),
+  short: () => outcome(sendMessageForm('hello', {{}})),
+}};
+""" + FLOOD_RUN_JS + "</script>"
+
+# The request form: raw bytes with the right key for a refused command.
+SHELL_BODIES = """<!doctype html>
+<script>""" + BRIDGE_JS + """
+const side = {{
+  ready: () => outcome(internals.invoke('hello')),
+  big: () => realFetch('ipc://localhost/plugin%3Awindow%7Ctitle', {{method: 'POST', body,
+      headers: {{'Content-Type': 'application/octet-stream', 'Kestrav-Callback': '1',
+                 'Kestrav-Error': '2', 'Kestrav-Invoke-Key': invokeKey}}}}).catch(() => {{}}),
+  short: () => outcome(internals.invoke('hello')),
+}};
+""" + FLOOD_RUN_JS + "</script>"
+
+FLOOR_JS = REPORT_JS + """
+const pending = new Map();
+let next = 0;
+window.__floorAnswer = (id) => {{ pending.get(id)(); pending.delete(id); }};
+const channel = window.webkit.messageHandlers.floor;
+"""
+
+FLOOR_MESSAGES = """<!doctype html>
+<script>""" + FLOOR_JS + """
+const side = {{
+  ready: async () => {{}},
+  big: () => channel.postMessage('{{"cmd":"plugin:window|title","callback":1,"error":2,"payload":'
+      + worst + ',"options":null,"__KESTRAV_INVOKE_KEY__":"01234567890123456789"}}'),
+  short: () => new Promise((resolve) => {{
+    const id = next++;
+    pending.set(id, resolve);
+    channel.postMessage('short:' + id);
+  }}),
+}};
+""" + FLOOD_RUN_JS + "</script>"
+
+FLOOR_BODIES = """<!doctype html>
+<script>""" + FLOOR_JS + """
+const side = {{
+  ready: async () => {{}},
+  big: () => fetch('ipc://localhost/drop', {{method: 'POST', body}}).catch(() => {{}}),
+  short: () => fetch('ipc://localhost/short', {{method: 'POST', body: '{{}}'}}).then((r) => r.text()),
+}};
+""" + FLOOD_RUN_JS + "</script>"
 
 
 def peak_resident_mib(pid):
@@ -69,13 +149,62 @@ def run_once(args, home):
         server.close()
 
 
+def run_side(args, home, program_path, page):
+    server = Server({"/": page})
+    program = Program([program_path, server.origin + "/"], home)
+    try:
+        window = find_window(program)
+        waits = server.next_report("the short round trips", timeout=600)["waits"]
+        exit_s, code, peak = close_and_time(args, program, window)
+        return {"peak": peak, "exit_s": exit_s, "code": code, "waits": waits}
+    finally:
+        program.kill()
+        server.close()
+
+
+def side_line(name, r):
+    waits = r["waits"]
+    return (f"  {name:5}: peak resident {r['peak']:6.0f} MiB; short round trips median "
+            f"{statistics.median(waits):6.0f} ms, longest {max(waits):6.0f} ms; close to exit "
+            f"{r['exit_s']:.2f} s (status {r['code']})")
+
+
+def against_floor(args):
+    forms = [("message form, forty 16 MiB texts", SHELL_MESSAGES, FLOOR_MESSAGES),
+             ("request form, forty 40 MiB bodies", SHELL_BODIES, FLOOR_BODIES)]
+    for run in range(args.runs):
+        for form, shell_page, floor_page in forms:
+            results = {}
+            # Turns: the floor first on every other run, so that neither always follows the other.
+            order = [("shell", args.host, shell_page), ("floor", args.floor, floor_page)]
+            if run % 2:
+                order.reverse()
+            for name, program_path, page in order:
+                with tempfile.TemporaryDirectory(prefix="kestrav-flood-",
+                                                 ignore_cleanup_errors=True) as home:
+                    with Xvfb():
+                        results[name] = run_side(args, home, program_path, page)
+            shell, floor = results["shell"], results["floor"]
+            print(f"run {run + 1}, {form}:")
+            print(side_line("shell", shell))
+            print(side_line("floor", floor))
+            print(f"  shell / floor: peak {shell['peak'] / floor['peak']:.2f}x; longest short round "
+                  f"trip {max(shell['waits']) / max(max(floor['waits']), 1):.2f}x; median "
+                  f"{statistics.median(shell['waits']) / max(statistics.median(floor['waits']), 1):.2f}x; "
+                  f"close to exit {shell['exit_s']:.2f} s vs {floor['exit_s']:.2f} s", flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
     parser.add_argument("--close-tool", required=True)
     parser.add_argument("--runs", type=int, default=1)
     parser.add_argument("--close-early", action="store_true")
+    parser.add_argument("--floor")
     args = parser.parse_args()
+    if args.floor:
+        against_floor(args)
+        return 0
     for run in range(args.runs):
         with tempfile.TemporaryDirectory(prefix="kestrav-flood-", ignore_cleanup_errors=True) as home:
             with Xvfb():

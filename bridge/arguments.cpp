@@ -9,7 +9,7 @@ constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
 }
 
 Result<const nlohmann::json*> Arguments::lookup(std::string_view key, bool required) const {
-  const auto* json = std::get_if<nlohmann::json>(&body_);
+  const nlohmann::json* json = json_body(body_);
   if (json == nullptr) {
     return Failure{"command " + std::string(command_) + " expected a value for key " +
                    std::string(key) + " but the IPC call used a bytes payload"};

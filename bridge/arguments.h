@@ -14,9 +14,10 @@
 
 namespace kestrav::bridge {
 
+// The body's value is built on the first lookup.
 class Arguments {
  public:
-  Arguments(std::string_view command, const InvokeBody& body) : command_(command), body_(body) {}
+  Arguments(std::string_view command, InvokeBody& body) : command_(command), body_(body) {}
 
   // The value under key; absent is a failure.
   Result<const nlohmann::json*> required(std::string_view key) const;
@@ -32,7 +33,7 @@ class Arguments {
   Result<const nlohmann::json*> lookup(std::string_view key, bool required) const;
 
   std::string_view command_;
-  const InvokeBody& body_;
+  InvokeBody& body_;
 };
 
 // The callback id a channel argument names, or the reason it is refused.

@@ -1,8 +1,11 @@
 #pragma once
 // One page request as the native side sees it, whichever form it came in, and its result.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -19,7 +22,22 @@ struct Bytes {
   bool operator==(const Bytes&) const = default;
 };
 
-using InvokeBody = std::variant<nlohmann::json, Bytes>;
+// A JSON body that has been checked but not built: the text it came in and its place there. Most
+// requests are answered without their body being looked at.
+struct JsonText {
+  std::shared_ptr<const std::string> text;
+  std::size_t offset = 0;
+  std::size_t length = 0;
+
+  std::string_view view() const { return std::string_view(*text).substr(offset, length); }
+  bool operator==(const JsonText& other) const { return view() == other.view(); }
+};
+
+using InvokeBody = std::variant<nlohmann::json, Bytes, JsonText>;
+
+// The body's value, built in its place on first use; nullptr for raw bytes. The thread that
+// handles the request calls it.
+const nlohmann::json* json_body(InvokeBody& body);
 
 struct LocalOrigin {
   bool operator==(const LocalOrigin&) const = default;

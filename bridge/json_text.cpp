@@ -2,13 +2,15 @@
 
 #include <cstddef>
 #include <iterator>
+#include <utility>
 
 namespace kestrav::bridge {
 
 namespace {
 struct Stopped {};
 
-// Reads the text for the parser and looks for a stop request every few kilobytes.
+// Reads the text for the parser, notes how far it has got, and looks for a stop request every
+// few kilobytes.
 class StoppableChars {
  public:
   using iterator_category = std::forward_iterator_tag;
@@ -18,11 +20,15 @@ class StoppableChars {
   using reference = const char&;
 
   StoppableChars() = default;
-  StoppableChars(const char* at, const std::stop_token* stop) : at_(at), stop_(stop) {}
+  StoppableChars(const char* at, const std::stop_token* stop, const char** reached = nullptr)
+      : at_(at), stop_(stop), reached_(reached) {}
 
   reference operator*() const { return *at_; }
   StoppableChars& operator++() {
     ++at_;
+    if (reached_ != nullptr) {
+      *reached_ = at_;
+    }
     if (++since_check_ == kCheckEvery) {
       since_check_ = 0;
       if (stop_->stop_requested()) {
@@ -42,6 +48,7 @@ class StoppableChars {
   static constexpr unsigned kCheckEvery = 16384;
   const char* at_ = nullptr;
   const std::stop_token* stop_ = nullptr;
+  const char** reached_ = nullptr;
   unsigned since_check_ = 0;
 };
 
@@ -80,6 +87,14 @@ std::string too_deep_at(std::string_view text) {
   }
   return {};
 }
+
+// Before parsing: the parser would build every level first, at many times the text's size.
+std::optional<std::string> too_deep(std::string_view text) {
+  if (std::string at = too_deep_at(text); !at.empty()) {
+    return "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels at " + at;
+  }
+  return std::nullopt;
+}
 }  // namespace
 
 std::string json_error_text(const nlohmann::json::exception& error) {
@@ -93,9 +108,8 @@ std::string json_error_text(const nlohmann::json::exception& error) {
 }
 
 Result<nlohmann::json> parse_json_text(std::string_view text, std::stop_token stop) {
-  // Before parsing: the parser would build every level first, at many times the text's size.
-  if (std::string at = too_deep_at(text); !at.empty()) {
-    return Failure{"nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels at " + at};
+  if (auto failure = too_deep(text)) {
+    return Failure{std::move(*failure)};
   }
   try {
     if (!stop.stop_possible()) {
@@ -108,6 +122,35 @@ Result<nlohmann::json> parse_json_text(std::string_view text, std::stop_token st
   } catch (const Stopped&) {
     return Failure{"parsing stopped"};
   }
+}
+
+bool JsonEvents::parse_error(std::size_t, const std::string&,
+                             const nlohmann::detail::exception& error) {
+  failure_ = json_error_text(error);
+  return false;
+}
+
+std::optional<std::string> read_json_events(std::string_view text, JsonEvents& events,
+                                            std::stop_token stop) {
+  if (auto failure = too_deep(text)) {
+    return failure;
+  }
+  const char* reached = text.data();
+  events.start_ = text.data();
+  events.reached_ = &reached;
+  events.failure_.clear();
+  std::optional<std::string> failure;
+  try {
+    const char* end = text.data() + text.size();
+    if (!nlohmann::json::sax_parse(StoppableChars(text.data(), &stop, &reached),
+                                   StoppableChars(end, &stop, &reached), &events)) {
+      failure = std::move(events.failure_);
+    }
+  } catch (const Stopped&) {
+    failure = "parsing stopped";
+  }
+  events.reached_ = &events.start_;
+  return failure;
 }
 
 }  // namespace kestrav::bridge

@@ -1,6 +1,8 @@
 #pragma once
-// Parsing JSON texts from pages.
+// Parsing JSON texts from pages: building their values, or only reading them through.
 
+#include <cstddef>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -17,6 +19,43 @@ inline constexpr int kMaxJsonDepth = 128;
 // The value, or a failure text naming line and column. A stop request ends the parse within a
 // few kilobytes of text, with a failure.
 Result<nlohmann::json> parse_json_text(std::string_view text, std::stop_token stop = {});
+
+// Sees every value of a text that read_json_events reads, with no value built. Every event is
+// taken and passed over unless a subclass wants it.
+class JsonEvents : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) final { return true; }  // not in JSON texts
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) final;
+
+ protected:
+  // How many characters of the text the reader has taken: up to the end of the event's token,
+  // or one character past it for a number.
+  std::size_t taken() const { return static_cast<std::size_t>(*reached_ - start_); }
+
+ private:
+  friend std::optional<std::string> read_json_events(std::string_view, JsonEvents&,
+                                                     std::stop_token);
+  std::string failure_;
+  const char* start_ = nullptr;
+  const char* const* reached_ = &start_;
+};
+
+// Reads a whole text into `events` without building it: the same checks, in the same order and
+// with the same failure texts, as parse_json_text. Memory grows with the nesting and the longest
+// string, not with the text. Nothing when the text is valid.
+std::optional<std::string> read_json_events(std::string_view text, JsonEvents& events,
+                                            std::stop_token stop = {});
 
 // An exception's text without the library's "[json.exception...] " tag.
 std::string json_error_text(const nlohmann::json::exception& error);

@@ -1,6 +1,11 @@
 #include "bridge/message_form.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "bridge/input_limits.h"
 #include "bridge/json_text.h"
@@ -47,6 +52,7 @@ std::uint32_t id_member(const json& object, std::string_view name) {
 }
 
 void read_options(const json& message, InvokeMessage& out) {
+  http::Headers& headers_out = out.request.headers;
   auto options = message.find("options");
   if (options == message.end() || options->is_null()) {
     return;
@@ -80,9 +86,125 @@ void read_options(const json& message, InvokeMessage& out) {
     if (!http::is_visible_ascii(text)) {
       fail("`options.headers` holds an invalid value `" + text + "` for header `" + name + "`");
     }
-    out.headers.append(name, text);
+    headers_out.append(name, text);
   }
 }
+// Reads a message's text through, keeping a copy of its top level that holds only the members
+// read above (a container anywhere else is kept empty, for its type) and the payload's place.
+class MemberReader final : public JsonEvents {
+ public:
+  explicit MemberReader(std::string_view text) : text_(text) {}
+
+  json message;
+  std::size_t payload_offset = 0;
+  std::size_t payload_length = 0;
+
+  bool null() override { return scalar(nullptr); }
+  bool boolean(bool value) override { return scalar(value); }
+  bool number_integer(number_integer_t value) override { return scalar(value, 1); }
+  bool number_unsigned(number_unsigned_t value) override { return scalar(value, 1); }
+  bool number_float(number_float_t value, const string_t&) override { return scalar(value, 1); }
+  bool string(string_t& value) override {
+    // Copied only when read: the payload or a top level that is a text can be most of the text.
+    return scalar(kept_.empty() || at_payload() ? json(json::value_t::string) : json(value));
+  }
+  bool start_object(std::size_t) override { return open(json::object()); }
+  bool start_array(std::size_t) override { return open(json::array()); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& name) override {
+    if (depth_ == kept_.size()) {
+      key_ = name;
+      if (at_payload()) {
+        payload_offset = value_start(taken());
+      }
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::array<std::string_view, 6> kTopMembers = {
+      "cmd", "callback", "error", "payload", "options", "__KESTRAV_INVOKE_KEY__"};
+
+  bool at_payload() const { return kept_.size() == 1 && depth_ == 1 && key_ == "payload"; }
+
+  // Past the colon after a key and the white space around it.
+  std::size_t value_start(std::size_t at) const {
+    at = text_.find_first_not_of(" \t\r\n", at);
+    if (at != std::string_view::npos && text_[at] == ':') {
+      at = text_.find_first_not_of(" \t\r\n", at + 1);
+    }
+    return at == std::string_view::npos ? text_.size() : at;
+  }
+
+  // Where the value now starting is kept, or nullptr when it is not read.
+  json* slot() {
+    if (depth_ != kept_.size()) {
+      return nullptr;
+    }
+    if (kept_.empty()) {
+      return &message;
+    }
+    const std::size_t level = kept_.size();
+    const bool wanted = level == 3 ||
+                        (level == 2 && (key_ == "customProtocolIpcBlocked" || key_ == "headers")) ||
+                        (level == 1 && std::ranges::find(kTopMembers, key_) != kTopMembers.end());
+    return wanted ? &(*kept_.back())[key_] : nullptr;
+  }
+
+  // Whether a container in this slot is read into: the top level, `options`, `options.headers`.
+  bool read_into(bool object) const {
+    return object && (kept_.empty() || (kept_.size() == 1 && key_ == "options") ||
+                      (kept_.size() == 2 && key_ == "headers"));
+  }
+
+  // `past_end`: a number's token ends one character before what the reader has taken.
+  bool scalar(json value, std::size_t past_end = 0) {
+    const bool payload = at_payload();
+    if (payload) {
+      payload_length = taken() - past_end - payload_offset;
+    }
+    if (json* kept = slot()) {
+      *kept = payload ? json() : std::move(value);
+    }
+    return true;
+  }
+
+  bool open(json empty) {
+    if (at_payload()) {
+      in_payload_ = true;
+    }
+    json* kept = slot();
+    const bool object = empty.is_object();
+    if (kept != nullptr) {
+      *kept = std::move(empty);
+      if (read_into(object)) {
+        kept_.push_back(kept);
+      }
+    }
+    ++depth_;
+    return true;
+  }
+
+  bool close() {
+    if (depth_ == kept_.size()) {
+      kept_.pop_back();
+    }
+    --depth_;
+    if (in_payload_ && depth_ == 1) {
+      in_payload_ = false;
+      payload_length = taken() - payload_offset;
+    }
+    return true;
+  }
+
+  std::string_view text_;
+  std::vector<json*> kept_;  // the containers read into, outermost first
+  std::size_t depth_ = 0;
+  std::string key_;  // the last key of the innermost container read into
+  bool in_payload_ = false;
+};
+
 // Looks for a top-level member "error" holding an unsigned 32-bit number, and stops there.
 class ErrorIdFinder : public nlohmann::json_sax<json> {
  public:
@@ -140,28 +262,50 @@ std::optional<std::uint32_t> find_error_id(std::string_view text) {
   return finder.found;
 }
 
-Result<InvokeMessage> parse_invoke_message(std::string_view text, std::stop_token stop) {
-  auto parsed = parse_json_text(text, std::move(stop));
-  if (!parsed) {
-    return Failure{parsed.error()};
+Result<InvokeMessage> parse_invoke_message(std::shared_ptr<const std::string> text, Url page_url,
+                                           std::stop_token stop) {
+  MemberReader reader(*text);
+  if (auto failure = read_json_events(*text, reader, std::move(stop))) {
+    return Failure{std::move(*failure)};
   }
-  json& message = *parsed;
+  const json& message = reader.message;
   try {
     if (!message.is_object()) {
       fail(std::string("expected an object, found ") + message.type_name());
     }
-    InvokeMessage out;
-    out.command_key = text_member(message, "cmd");
-    out.callback_id = id_member(message, "callback");
-    out.error_id = id_member(message, "error");
-    member(message, "payload");
-    out.payload = std::move(message["payload"]);
+    // In the order of the checks: a braced list is evaluated from left to right.
+    InvokeMessage out{
+        .request =
+            {
+                .command_key = text_member(message, "cmd"),
+                .callback_id = id_member(message, "callback"),
+                .error_id = id_member(message, "error"),
+                .page_url = std::move(page_url),
+                .body = (member(message, "payload"),
+                         JsonText{text, reader.payload_offset, reader.payload_length}),
+                .headers = {},
+                .invoke_key = {},
+            },
+        .custom_protocol_ipc_blocked = false,
+    };
     read_options(message, out);
-    out.invoke_key = text_member(message, "__KESTRAV_INVOKE_KEY__");
+    out.request.invoke_key = text_member(message, "__KESTRAV_INVOKE_KEY__");
     return out;
   } catch (const MessageError& error) {
     return Failure{error.text};
   }
+}
+
+ReadMessage read_host_message(HostMessage message, Url page_url, std::stop_token stop) {
+  if (message.cut || message.text.size() > kMaxJsonText) {
+    return {Failure{message_too_large_text()}, find_error_id(message.text)};
+  }
+  auto text = std::make_shared<const std::string>(std::move(message.text));
+  ReadMessage read{parse_invoke_message(text, std::move(page_url), std::move(stop)), std::nullopt};
+  if (!read.message) {
+    read.error_id = find_error_id(*text);
+  }
+  return read;
 }
 
 }  // namespace kestrav::bridge

@@ -2,31 +2,38 @@
 // The message form: one JSON text a page sends over the host-message channel.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
-#include <variant>
 
-#include <nlohmann/json.hpp>
-
-#include "base/http.h"
 #include "base/result.h"
+#include "base/url.h"
+#include "bridge/host_message.h"
+#include "bridge/invoke.h"
 
 namespace kestrav::bridge {
 
+// A request of the request form's kind, and the one thing only this form says.
 struct InvokeMessage {
-  std::string command_key;
-  std::uint32_t callback_id = 0;
-  std::uint32_t error_id = 0;
-  nlohmann::json payload;
-  http::Headers headers;
+  InvokeRequest request;
   bool custom_protocol_ipc_blocked = false;
-  std::string invoke_key;
 };
 
-// The message, or a failure text that names the member at fault.
-Result<InvokeMessage> parse_invoke_message(std::string_view text, std::stop_token stop = {});
+// The message sent from `page_url`, or a failure text that names the member at fault. The whole
+// text is checked, but only the small members are read out: the payload is left in the text
+// (JsonText).
+Result<InvokeMessage> parse_invoke_message(std::shared_ptr<const std::string> text, Url page_url,
+                                           std::stop_token stop = {});
+
+// A host message as read: the message, or the failure and, when the text shows it, the page's
+// handler for failures.
+struct ReadMessage {
+  Result<InvokeMessage> message;
+  std::optional<std::uint32_t> error_id;
+};
+ReadMessage read_host_message(HostMessage message, Url page_url, std::stop_token stop = {});
 
 // The `error` member of a message that cannot be read, found without building the message: only
 // its first few kilobytes are looked at, where the page's own bridge puts that member.

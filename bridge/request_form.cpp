@@ -1,5 +1,6 @@
 #include "bridge/request_form.h"
 
+#include <memory>
 #include <optional>
 
 #include "base/percent_decode.h"
@@ -145,11 +146,12 @@ Result<InvokeBody> parse_request_body(std::string body, BodyKind kind, std::stop
   if (body.empty()) {
     return InvokeBody{nlohmann::json::object()};
   }
-  auto parsed = parse_json_text(body, std::move(stop));
-  if (!parsed) {
-    return Failure{parsed.error()};
+  JsonEvents passed_over;
+  if (auto failure = read_json_events(body, passed_over, std::move(stop))) {
+    return Failure{std::move(*failure)};
   }
-  return InvokeBody{std::move(*parsed)};
+  const std::size_t size = body.size();
+  return InvokeBody{JsonText{std::make_shared<const std::string>(std::move(body)), 0, size}};
 }
 
 Result<InvokeRequest> read_request_form(http::Request&& request, UrlCache& origins) {
@@ -165,8 +167,10 @@ Result<InvokeRequest> read_request_form(http::Request&& request, UrlCache& origi
   if (!body) {
     return Failure{body.error()};
   }
-  (*head).request.body = std::move(*body);
-  return std::move((*head).request);
+  InvokeRequest& read = (*head).request;
+  read.body = std::move(*body);
+  json_body(read.body);
+  return std::move(read);
 }
 
 http::Response invoke_result_answer(InvokeResult result) {

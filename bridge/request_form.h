@@ -29,11 +29,12 @@ Result<RequestHead> read_request_head(http::Request& request, UrlCache& origins)
 // (bridge/input_limits.h) is refused without being read to its end.
 Result<std::string> take_request_body(http::Request& request, BodyKind kind);
 
-// The body as its content type says; nesting deeper than kMaxJsonDepth is refused before any of
-// it is parsed. Any thread; a stop request ends the parse early, with a failure.
+// The body as its content type says. A JSON body is checked whole but not built (JsonText);
+// nesting deeper than kMaxJsonDepth is refused before any of it is read. Any thread; a stop
+// request ends the reading early, with a failure.
 Result<InvokeBody> parse_request_body(std::string body, BodyKind kind, std::stop_token stop = {});
 
-// All three steps.
+// All three steps, and the body built as a command that reads it would see it.
 Result<InvokeRequest> read_request_form(http::Request&& request, UrlCache& origins);
 
 // The command key of an IPC address: its path without the leading "/", percent-decoded.

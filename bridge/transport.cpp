@@ -60,23 +60,6 @@ bool parse_then(const BackgroundWork& background, std::string_view webview_label
       [value, finish = std::move(finish)]() mutable { finish(std::move(**value)); });
 }
 
-// A host message as read: the message, or the failure and the page's handler for failures.
-struct ReadMessage {
-  Result<InvokeMessage> message;
-  std::optional<std::uint32_t> error_id;
-};
-
-ReadMessage read_host_message(const HostMessage& message, std::stop_token stop) {
-  ReadMessage read{message.cut || message.text.size() > kMaxJsonText
-                       ? Result<InvokeMessage>(Failure{message_too_large_text()})
-                       : parse_invoke_message(message.text, std::move(stop)),
-                   std::nullopt};
-  if (!read.message) {
-    read.error_id = find_error_id(message.text);
-  }
-  return read;
-}
-
 // The request form's answer to a text that was not parsed.
 http::Response waiting_texts_answer() {
   return text_answer(500, too_many_waiting_texts_text());
@@ -134,7 +117,8 @@ void Transport::handle_ipc_request(http::Request request, std::string_view webvi
     answer(text_answer(500, head.error()));
     return;
   }
-  // A body is not worth reading for a request that will be dropped.
+  // Checked here rather than with the message form's: a body is not worth reading for a request
+  // that will be dropped.
   if ((*head).request.invoke_key != invoke_key_) {
     report_invoke_key_mismatch();
     return;
@@ -145,7 +129,7 @@ void Transport::handle_ipc_request(http::Request request, std::string_view webvi
     return;
   }
   const BodyKind kind = (*head).body_kind;
-  // Raw bytes are not parsed, whatever their size.
+  // Raw bytes are not read through, whatever their size.
   const std::size_t text_size = kind == BodyKind::json ? (*body).size() : 0;
   // Shared: the answer is still needed when the background refuses the text.
   auto answer_once = std::make_shared<http::Respond>(std::move(answer));
@@ -156,18 +140,22 @@ void Transport::handle_ipc_request(http::Request request, std::string_view webvi
       },
       [this, head = std::move(*head), webview = std::move(webview),
        answer_once](Result<InvokeBody> parsed) mutable {
-        http::Respond answer = std::move(*answer_once);
-        if (!parsed) {
-          answer(text_answer(500, parsed.error()));
-          return;
-        }
-        head.request.body = std::move(*parsed);
-        dispatch(std::move(head.request), std::move(webview),
-                 request_form_responder(std::move(answer)));
+        finish_ipc_request(std::move(parsed), std::move(head), std::move(webview),
+                           std::move(*answer_once));
       });
   if (!taken) {
     (*answer_once)(waiting_texts_answer());
   }
+}
+
+void Transport::finish_ipc_request(Result<InvokeBody> body, RequestHead head,
+                                   std::shared_ptr<WebViewRef> webview, http::Respond answer) {
+  if (!body) {
+    answer(text_answer(500, body.error()));
+    return;
+  }
+  head.request.body = std::move(*body);
+  dispatch(std::move(head.request), std::move(webview), request_form_responder(std::move(answer)));
 }
 
 void Transport::handle_host_message(HostMessage message, std::string_view webview_label,
@@ -176,8 +164,12 @@ void Transport::handle_host_message(HostMessage message, std::string_view webvie
   if (!webview) {
     return;
   }
-  webview = webview->bind_to_current_document();
+  // Nothing can be answered to a sender without an address: its text is not worth reading.
   auto page_url = sender_addresses_.parse(sender_address);
+  if (!page_url) {
+    return;
+  }
+  webview = webview->bind_to_current_document();
   // A text cut by the backend is refused without a trip through the background.
   const std::size_t text_size = message.cut ? 0 : message.text.size();
   std::optional<std::uint32_t> error_id_if_refused;
@@ -186,60 +178,47 @@ void Transport::handle_host_message(HostMessage message, std::string_view webvie
   }
   const bool taken = parse_then(
       parse_in_background_, webview_label, text_size,
-      [message = std::move(message)](std::stop_token stop) {
-        return read_host_message(message, std::move(stop));
+      [message = std::move(message),
+       page_url = std::move(*page_url)](std::stop_token stop) mutable {
+        return read_host_message(std::move(message), std::move(page_url), std::move(stop));
       },
-      [this, webview, page_url](ReadMessage read) mutable {
-        finish_host_message(std::move(read.message), read.error_id, std::move(page_url),
-                            std::move(webview));
+      [this, webview](ReadMessage read) mutable {
+        finish_host_message(std::move(read), std::move(webview));
       });
   if (!taken) {
-    finish_host_message(Failure{too_many_waiting_texts_text()}, error_id_if_refused,
-                        std::move(page_url), std::move(webview));
+    finish_host_message({Failure{too_many_waiting_texts_text()}, error_id_if_refused},
+                        std::move(webview));
   }
 }
 
-void Transport::finish_host_message(Result<InvokeMessage> parsed,
-                                    std::optional<std::uint32_t> error_id, Result<Url> page_url,
-                                    std::shared_ptr<WebViewRef> webview) {
-  if (!parsed) {
-    const std::string& error = parsed.error();
+void Transport::finish_host_message(ReadMessage read, std::shared_ptr<WebViewRef> webview) {
+  if (!read.message) {
+    const std::string& error = read.message.error();
     webview->evaluate_script(console_error(error));
     // The page's promise settles whenever the message shows which handler hears failures.
-    if (error_id) {
+    if (read.error_id) {
       webview->evaluate_script(callback_call(
-          *error_id,
+          *read.error_id,
           nlohmann::json(error).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
     }
     return;
   }
-  if (!page_url) {
+  InvokeMessage& message = *read.message;
+  InvokeRequest& request = message.request;
+  if (request.invoke_key != invoke_key_) {
+    report_invoke_key_mismatch();
     return;
   }
-  InvokeMessage& invoke = *parsed;
-  bool use_channel = invoke.command_key != kChannelFetchKey && !invoke.custom_protocol_ipc_blocked;
-  Responder responder = message_form_responder(webview, data_queue_, invoke.callback_id,
-                                               invoke.error_id, use_channel);
-  dispatch(
-      InvokeRequest{
-          .command_key = std::move(invoke.command_key),
-          .callback_id = invoke.callback_id,
-          .error_id = invoke.error_id,
-          .page_url = std::move(*page_url),
-          .body = std::move(invoke.payload),
-          .headers = std::move(invoke.headers),
-          .invoke_key = std::move(invoke.invoke_key),
-      },
-      std::move(webview), std::move(responder));
+  const bool use_channel =
+      request.command_key != kChannelFetchKey && !message.custom_protocol_ipc_blocked;
+  Responder responder = message_form_responder(webview, data_queue_, request.callback_id,
+                                               request.error_id, use_channel);
+  dispatch(std::move(request), std::move(webview), std::move(responder));
 }
 
 void Transport::dispatch(InvokeRequest request, std::shared_ptr<WebViewRef> webview,
                          Responder responder) {
   RequestOrigin origin = origins_.classify(request.page_url);
-  if (request.invoke_key != invoke_key_) {
-    report_invoke_key_mismatch();
-    return;
-  }
   Authorisation authorisation = authoriser_.authorise(request.command_key, *webview, origin);
   if (!authorisation.allowed) {
     responder.respond(InvokeResult::error(std::move(authorisation.refusal)));

@@ -13,21 +13,20 @@
 // WebViewRef::evaluate_script for the message form.
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
 
+#include "base/bounded_hop.h"
 #include "base/http.h"
 #include "bridge/access_check.h"
 #include "bridge/channel_data_queue.h"
 #include "bridge/command_family.h"
 #include "bridge/host_message.h"
 #include "bridge/message_form.h"
+#include "bridge/request_form.h"
 #include "bridge/request_origin.h"
 #include "bridge/responder.h"
 #include "bridge/url_cache.h"
@@ -38,14 +37,6 @@ namespace kestrav::bridge {
 // Finds a live web view by label; nullptr when there is none.
 using WebViewLookup = std::function<std::shared_ptr<WebViewRef>(std::string_view label)>;
 
-// Hands the `bytes` of a web view's text to `work` on another thread, then, unless the work was
-// told to stop, runs `finish` on the main thread. Works are carried out one at a time, in the
-// order they were handed over. False, with nothing handed over, when the texts waiting would
-// then pass a bound (bridge/input_limits.h).
-using BackgroundWork =
-    std::function<bool(std::string_view webview_label, std::size_t bytes,
-                       std::function<void(std::stop_token)> work, std::function<void()> finish)>;
-
 struct TransportConfig {
   std::string invoke_key;
   AccessTable access_table;
@@ -54,8 +45,9 @@ struct TransportConfig {
   // Runs commands whose key lacks the "plugin:" prefix; the invocation's command is the whole
   // key. Without one such commands are not found.
   CommandHandler app_commands;
-  // Where JSON texts of kParseInBackgroundFrom bytes or more are parsed, so that a page sending
-  // one does not stall the window. Without it every text is parsed on the main thread.
+  // Where JSON texts of kParseInBackgroundFrom bytes or more are read, owned by the web view's
+  // label, so that a page sending one does not stall the window. Without it every text is read on
+  // the main thread.
   BackgroundWork parse_in_background;
 };
 
@@ -75,19 +67,19 @@ class Transport {
   void handle_host_message(HostMessage message, std::string_view webview_label,
                            std::string_view sender_address);
 
-  // The shared road of both forms. The responder is called at most once, or released uncalled
-  // when the invoke key does not match.
-  void dispatch(InvokeRequest request, std::shared_ptr<WebViewRef> webview, Responder responder);
-
   const std::shared_ptr<ChannelDataQueue>& data_queue() const { return data_queue_; }
 
   // Whether every registered family lets a web view navigate to `url`.
   bool navigation_allowed(std::string_view url) const;
 
  private:
-  // The message form once the text is read, on the main thread.
-  void finish_host_message(Result<InvokeMessage> parsed, std::optional<std::uint32_t> error_id,
-                           Result<Url> page_url, std::shared_ptr<WebViewRef> webview);
+  // The rest of each form's road, on the main thread once its text is read.
+  void finish_ipc_request(Result<InvokeBody> body, RequestHead head,
+                          std::shared_ptr<WebViewRef> webview, http::Respond answer);
+  void finish_host_message(ReadMessage read, std::shared_ptr<WebViewRef> webview);
+  // The shared road of both forms, for a request whose invoke key matched: authorise, then hand
+  // it to its command family or the application. The responder is called once.
+  void dispatch(InvokeRequest request, std::shared_ptr<WebViewRef> webview, Responder responder);
 
   std::string invoke_key_;
   Authoriser authoriser_;

@@ -1,6 +1,6 @@
 // Arbitrary host messages: none may crash. Each leads to at most one evaluated script, or, for a
 // message that cannot be read but names its error handler, to the console report and then the
-// rejection of the page's promise.
+// rejection of the page's promise. A sender whose address does not parse gets nothing.
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/url.h"
 #include "bridge/transport.h"
 
 namespace {
@@ -29,7 +30,7 @@ class CountingWebView : public bridge::WebViewRef {
 
 // Application commands answer with what their payload asks for, so every responder path runs.
 void answer_from_payload(bridge::Invocation call) {
-  const auto* payload = std::get_if<nlohmann::json>(&call.request.body);
+  const auto* payload = bridge::json_body(call.request.body);
   if (payload == nullptr || !payload->is_object() || !payload->contains("r")) {
     call.responder.respond(bridge::InvokeResult::error("no r"));
     return;
@@ -71,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   webview->scripts.clear();
   transport.handle_host_message(bridge::HostMessage{std::string(text), cut}, "main", sender);
   const std::vector<std::string>& scripts = webview->scripts;
-  if ((cut &&
+  const bool answerable = Url::parse(sender).ok();
+  if ((!answerable && !scripts.empty()) ||
+      (cut && answerable &&
        (scripts.empty() || !scripts[0].starts_with("console.error(\"IPC message is larger"))) ||
       scripts.size() > 2 ||
       (scripts.size() == 2 &&

@@ -6,6 +6,7 @@
 
 #include "assets/asset_scheme.h"
 #include "assets/window_origin.h"
+#include "base/bounded_hop.h"
 #include "base/overloaded.h"
 #include "bridge/core_families.h"
 #include "bridge/events/event_commands.h"
@@ -101,25 +102,11 @@ Application::Application(std::unique_ptr<platform::Backend> backend, AppBuilder 
       .app_commands = builder_.command_handler()
                           ? on_workers(builder_.command_handler(), *command_workers_)
                           : nullptr,
-      .parse_in_background =
-          [this](std::string_view label, std::size_t bytes,
-                 std::function<void(std::stop_token)> work, std::function<void()> finish) {
-            // The text's bytes count until its request has been handled on the main thread, so a
-            // parsed value waiting there is bounded too.
-            auto reservation = text_parser_->reserve(label, bytes);
-            if (!reservation) {
-              return false;
-            }
-            text_parser_->submit(
-                std::string(label), [this, reservation, work = std::move(work),
-                                     finish = std::move(finish)](std::stop_token stop) mutable {
-                  work(stop);
-                  if (!stop.stop_requested()) {
-                    backend_->loop().post([reservation, finish = std::move(finish)] { finish(); });
-                  }
-                });
-            return true;
-          },
+      // A text's bytes count until its request has been handled on the main thread, so a text
+      // waiting there is bounded too.
+      .parse_in_background = bounded_hop(
+          *text_parser_,
+          [this](std::function<void()> task) { backend_->loop().post(std::move(task)); }),
   });
   for (bridge::CommandFamily& family : bridge::core_families(context_.permissions.manifests)) {
     transport_->register_family(on_workers(std::move(family), *command_workers_));

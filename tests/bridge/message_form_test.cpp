@@ -1,12 +1,22 @@
 #include "bridge/message_form.h"
 
+#include "bridge/json_text.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
 
 namespace kestrav::bridge {
 namespace {
 
+Result<InvokeMessage> parse(std::string_view text) {
+  return parse_invoke_message(std::make_shared<const std::string>(text),
+                              Url::parse("https://app.quorvel.tech/").value());
+}
+
 std::string failure_of(std::string_view text) {
-  auto parsed = parse_invoke_message(text);
+  auto parsed = parse(text);
   return parsed ? "<parsed>" : parsed.error();
 }
 
@@ -16,15 +26,15 @@ constexpr std::string_view kValid =
     R"("__KESTRAV_INVOKE_KEY__":"key"})";
 
 TEST(MessageForm, ReadsEveryMember) {
-  auto parsed = parse_invoke_message(kValid);
+  auto parsed = parse(kValid);
   ASSERT_TRUE(parsed.ok()) << parsed.error();
-  const InvokeMessage& message = *parsed;
+  InvokeRequest& message = (*parsed).request;
   EXPECT_EQ(message.command_key, "plugin:app|version");
   EXPECT_EQ(message.callback_id, 1u);
   EXPECT_EQ(message.error_id, 4294967295u);
-  EXPECT_EQ(message.payload, nlohmann::json::parse(R"({"a":[1]})"));
+  EXPECT_EQ(*json_body(message.body), nlohmann::json::parse(R"({"a":[1]})"));
   EXPECT_EQ(message.headers, (http::Headers{{"Kestrav-Channel-Id", "7"}}));
-  EXPECT_TRUE(message.custom_protocol_ipc_blocked);
+  EXPECT_TRUE(parsed->custom_protocol_ipc_blocked);
   EXPECT_EQ(message.invoke_key, "key");
 }
 
@@ -32,10 +42,10 @@ TEST(MessageForm, OptionsMayBeAbsentOrNull) {
   for (std::string_view options : {"", R"("options":null,)", R"("options":{},)"}) {
     std::string text = R"({"cmd":"x","callback":1,"error":2,"payload":null,)" +
                        std::string(options) + R"("__KESTRAV_INVOKE_KEY__":"k"})";
-    auto parsed = parse_invoke_message(text);
+    auto parsed = parse(text);
     ASSERT_TRUE(parsed.ok()) << text;
     EXPECT_FALSE(parsed->custom_protocol_ipc_blocked);
-    EXPECT_TRUE(parsed->headers.empty());
+    EXPECT_TRUE(parsed->request.headers.empty());
   }
 }
 
@@ -97,6 +107,107 @@ TEST(MessageForm, DeepNestingIsRefused) {
   std::string ok = R"({"cmd":"x","callback":1,"error":2,"payload":)" + std::string(127, '[') +
                    std::string(127, ']') + R"(,"__KESTRAV_INVOKE_KEY__":"k"})";
   EXPECT_EQ(failure_of(ok), "<parsed>");
+}
+
+// The members are read without building the text: whatever their order, repetition or the
+// payload's shape, the request is what the whole text's value says, and the last of a repeated
+// member counts.
+TEST(MessageForm, StreamingReadMatchesTheTextsValue) {
+  const std::string deep = std::string(127, '[') + std::string(127, ']');
+  const std::string_view texts[] = {
+      R"({"__KESTRAV_INVOKE_KEY__":"k","payload":[1,{"a":"]}\""}],"error":2,"callback":1,)"
+      R"("cmd":"x"})",
+      R"({"cmd":1,"cmd":"x","callback":"1","callback":1,"error":2,"payload":1,"payload":)"
+      R"({"b":[]},"options":{"headers":{"A":1}},"options":{"headers":{"A":"1","A":"2","B":"3"},)"
+      R"("customProtocolIpcBlocked":true},"__KESTRAV_INVOKE_KEY__":"k"})",
+      "{ \"cmd\" : \"x\" ,\n\t\"callback\" :\r 4294967295 , \"error\" : 0 , \"payload\" :  "
+      "-9223372036854775808 , \"__KESTRAV_INVOKE_KEY__\" : \"k\" }",
+      R"({"cmd":"x","callback":1,"error":2,"__KESTRAV_INVOKE_KEY__":"k","payload":)"
+      R"(18446744073709551615})",
+      R"({"cmd":"x","callback":1,"error":2,"__KESTRAV_INVOKE_KEY__":"k","payload":1.5e308})",
+      R"({"cmd":"x","callback":1,"error":2,"__KESTRAV_INVOKE_KEY__":"k","payload":"\u00e9\\]"})",
+      R"({"cmd":"x","callback":1,"error":2,"__KESTRAV_INVOKE_KEY__":"k","payload":null,)"
+      R"("options":{"headers":{"A":"1"},"headers":{}},"extra":{"payload":[9],"cmd":7}})",
+  };
+  for (std::string_view text : texts) {
+    auto parsed = parse(text);
+    ASSERT_TRUE(parsed.ok()) << parsed.error() << "\n" << text;
+    InvokeRequest& request = (*parsed).request;
+    const nlohmann::json whole = nlohmann::json::parse(text);
+    EXPECT_EQ(request.command_key, whole["cmd"]) << text;
+    EXPECT_EQ(request.callback_id, whole["callback"]) << text;
+    EXPECT_EQ(request.error_id, whole["error"]) << text;
+    EXPECT_EQ(*json_body(request.body), whole["payload"]) << text;
+    http::Headers headers;
+    const nlohmann::json options = whole.value("options", nlohmann::json::object());
+    const nlohmann::json named = options.value("headers", nlohmann::json::object());
+    for (const auto& [name, value] : named.items()) {
+      headers.append(name, value.get<std::string>());
+    }
+    EXPECT_EQ(request.headers, headers) << text;
+    EXPECT_EQ((*parsed).custom_protocol_ipc_blocked,
+              options.value("customProtocolIpcBlocked", false))
+        << text;
+  }
+  std::string nested = R"({"cmd":"x","callback":1,"error":2,"payload":)" + deep +
+                       R"(,"__KESTRAV_INVOKE_KEY__":"k"})";
+  auto parsed = parse(nested);
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  EXPECT_EQ(*json_body((*parsed).request.body), nlohmann::json::parse(deep));
+}
+
+TEST(MessageForm, StreamingReadFailsAsTheTreeDid) {
+  const std::string head = R"({"cmd":"x","callback":1,"error":2,"__KESTRAV_INVOKE_KEY__":"k",)";
+  const std::string large(std::size_t{4} << 20, ' ');
+  struct Case {
+    std::string text;
+    std::string failure;  // empty: the tree parser's own failure for the text
+  };
+  const Case cases[] = {
+      // Headers are judged in the order of their names, the last of a repeated one counting.
+      {head + R"("payload":0,"options":{"headers":{"B":"1","A":2}}})",
+       "invalid IPC message: member `options.headers` entry `A` must be a string, found number"},
+      {head + R"("payload":0,"options":{"headers":{"A":"1","A":"a\u0001"}}})",
+       "invalid IPC message: `options.headers` holds an invalid value `a\x01` for header `A`"},
+      {R"({"cmd":"x","cmd":1})",
+       "invalid IPC message: member `cmd` must be a string, found number"},
+      {head + R"("payload":0,"options":null,"options":{"customProtocolIpcBlocked":"1"}})",
+       "invalid IPC message: member `options.customProtocolIpcBlocked` must be a boolean, found "
+       "string"},
+      {R"({"callback":1,"error":2,"payload":0,"cmd":"x","callback":-0.0})",
+       "invalid IPC message: member `callback` must be an unsigned 32-bit integer, found -0.0"},
+      {"[" + large + "]", "invalid IPC message: expected an object, found array"},
+      {"\"" + large + "\"", "invalid IPC message: expected an object, found string"},
+      // A member that is not read still has to be valid, to the last byte.
+      {head + "\"payload\":[\"" + large + "\xff\"]}", ""},
+      {head + R"("payload":[1e400]})", ""},
+      {head + R"("payload":[18446744073709551616, -9223372036854775809]})", "<parsed>"},
+      {head + R"("payload":0} {})", ""},
+      {"[" + large + "]]", ""},
+      {head + R"("payload":{"a":1,})", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string expected = c.failure.empty() ? parse_json_text(c.text).error() : c.failure;
+    ASSERT_FALSE(expected.empty()) << c.text.substr(0, 80);
+    const std::string failure = failure_of(c.text);
+    EXPECT_EQ(failure.substr(0, 200), expected.substr(0, 200)) << c.text.substr(0, 80);
+    EXPECT_EQ(failure.size(), expected.size()) << c.text.substr(0, 80);
+  }
+}
+
+TEST(MessageForm, ALargePayloadIsLeftInTheText) {
+  std::string payload = "[";
+  for (int i = 0; i < 1 << 20; ++i) {
+    payload += "[],";
+  }
+  payload += "[]]";
+  const std::string text = R"({"cmd":"x","callback":1,"error":2,"payload":)" + payload +
+                           R"(,"__KESTRAV_INVOKE_KEY__":"k"})";
+  auto parsed = parse(text);
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  const auto* left = std::get_if<JsonText>(&(*parsed).request.body);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->view(), payload);
 }
 
 }  // namespace

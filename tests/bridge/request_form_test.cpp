@@ -6,6 +6,7 @@
 
 #include "base/ascii.h"
 #include "bridge/input_limits.h"
+#include "bridge/json_text.h"
 
 namespace kestrav::bridge {
 namespace {
@@ -163,6 +164,26 @@ TEST(RequestForm, BodiesAreBoundedAndScannedBeforeParsing) {
       origins);
   ASSERT_TRUE(largest.ok()) << largest.error();
   EXPECT_EQ(std::get<Bytes>(largest->body).data.size(), kMaxBytesBody);
+}
+
+// A JSON body is read through whole, with the tree parser's failures, and left unbuilt.
+TEST(RequestForm, JsonBodyIsCheckedButNotBuilt) {
+  std::string large = "[";
+  for (int i = 0; i < 1 << 20; ++i) {
+    large += "[],";
+  }
+  large += "[]]";
+  auto read = parse_request_body(large, BodyKind::json);
+  ASSERT_TRUE(read.ok()) << read.error();
+  const auto* left = std::get_if<JsonText>(&*read);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->view(), large);
+
+  for (std::string body : {large + "]", large.substr(0, large.size() - 1) + "\xff]", "[1e400]"s,
+                           "2 3"s, "{\"a\":}"s}) {
+    EXPECT_EQ(parse_request_body(body, BodyKind::json).error(), parse_json_text(body).error())
+        << body.substr(body.size() - 10);
+  }
 }
 
 TEST(RequestForm, ReaderIsAskedForNoMoreThanTheBound) {

@@ -21,7 +21,7 @@ namespace {
 
 void test_command(kestrav::bridge::Invocation call) {
   using kestrav::bridge::InvokeResult;
-  const auto* body = std::get_if<nlohmann::json>(&call.request.body);
+  const auto* body = kestrav::bridge::json_body(call.request.body);
   if (call.command == "answer_later" && body != nullptr && (*body)["ms"].is_number_unsigned()) {
     std::thread([responder = std::move(call.responder),
                  wait = std::chrono::milliseconds((*body)["ms"].get<unsigned>())]() mutable {
