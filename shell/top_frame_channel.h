@@ -15,9 +15,11 @@ namespace kestrav::platform {
 // The shell's script world.
 inline constexpr char kShellScriptWorld[] = "kestrav-shell";
 
-// The type of the document events that carry the texts: random for each web view, so that no page
-// script can listen to what its bridge sends (the invoke key among it). Knowing it grants nothing:
-// a frame able to dispatch on the top document can call the top frame's sender anyway.
+// The type of the document events that carry the texts: random for each web view, so that no event
+// a page dispatches for its own ends, under a name it chose, is taken for a host message. It keeps
+// no secret from the page: any page script can learn the invoke key by replacing `window.fetch`,
+// and a frame able to dispatch on the top document can call the top frame's sender anyway, so the
+// host trusts no text for having arrived this way.
 std::string make_message_event_type();
 
 // Every frame's bridge script, in the page's world: `bridge_script` posts through a function named

@@ -80,7 +80,9 @@ void DownloadPrompt::ask(WebKitDownload* download, const char* suggested_name) {
   if (!name.empty()) {
     gtk_file_chooser_set_current_name(file_chooser, name.c_str());
   }
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser_), TRUE);
+  // Not modal: GTK drops a delete request for a window outside a modal grab, so a page could
+  // keep the main window from closing by starting a download. Closing the window ends this
+  // prompt, which cancels the download with its chooser.
   g_signal_connect(chooser_, "response", G_CALLBACK(on_chooser_response), this);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser_));
 }

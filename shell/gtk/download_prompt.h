@@ -2,7 +2,8 @@
 // Every download a page starts waits for the user: GTK's native file chooser asks where to save
 // it, and the engine writes nothing until the user has chosen a place. Cancelling the chooser
 // cancels the download. One chooser at a time: a download that asks while one is open is
-// cancelled. The chooser offers the page's suggested name only as a bare file name.
+// cancelled. The chooser offers the page's suggested name only as a bare file name, and does not
+// hold its window: closing the window cancels the download it asks for.
 
 #include <webkit2/webkit2.h>
 

@@ -6,6 +6,8 @@
 
 namespace kestrav::gtk {
 
+GtkEventLoop::GtkEventLoop() : main_thread_(std::this_thread::get_id()) {}
+
 int GtkEventLoop::run(std::function<void()> on_ready) {
   post_first(std::move(on_ready));
   gtk_main();
@@ -23,7 +25,7 @@ void GtkEventLoop::cancel_round() {
 }
 
 bool GtkEventLoop::on_main_thread() const {
-  return g_main_context_is_owner(g_main_context_default());
+  return std::this_thread::get_id() == main_thread_;
 }
 
 int GtkEventLoop::run_round_source(void* self) {

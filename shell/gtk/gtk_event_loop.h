@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <thread>
 
 #include "shell/posted_tasks.h"
 
@@ -11,6 +12,7 @@ namespace kestrav::gtk {
 
 class GtkEventLoop : public platform::PostedTaskLoop {
  public:
+  GtkEventLoop();
   int run(std::function<void()> on_ready) override;
   void request_exit(int code) override;
 
@@ -22,6 +24,9 @@ class GtkEventLoop : public platform::PostedTaskLoop {
   static int quit(void* self);
   void end_after_failure() noexcept override;
 
+  // Recorded here rather than asked of the main context: once gtk_main has returned no thread
+  // owns it, and the main thread's releases would be posted into a queue that runs no more.
+  const std::thread::id main_thread_;
   std::atomic<int> exit_code_{0};
   unsigned round_source_ = 0;  // with the queue's lock
 };

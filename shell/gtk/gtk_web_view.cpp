@@ -37,6 +37,9 @@ WebKitSettings* engine_settings(const platform::WebViewSettings& wanted) {
   // Also keeps the inspector's entry out of the context menu.
   webkit_settings_set_enable_developer_extras(settings, wanted.developer_tools);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, wanted.swipe_navigation);
+  // A page restored from the cache commits as a new load, which ends the view's listeners and
+  // channel data while the page keeps running on them: Back loads the page afresh instead.
+  webkit_settings_set_enable_page_cache(settings, FALSE);
   if (wanted.user_agent) {
     webkit_settings_set_user_agent(settings, wanted.user_agent->c_str());
   }

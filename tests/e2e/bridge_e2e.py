@@ -239,9 +239,52 @@ def case_sender_address(args, home):
     page_case(args, home, args.bridge_host, {"/": NAVIGATING_PAGE, "/held": None}, judge)
 
 
+# Page A listens for an event, asks for an answer that comes later, and goes to B, which goes
+# back. The page shown after Back, a restored document or a new one, must hear what is emitted then,
+# and a request in flight in it must settle.
+HISTORY_PAGE = """<!doctype html>
+<script>""" + BRIDGE_JS + """
+const listen = (event, handler) => internals.invoke('plugin:event|listen',
+    {{event, target: {{kind: 'Any'}}, handler: internals.transformCallback(handler)}});
+const late = (ms) => outcome(internals.invoke('answer_later', {{ms}}))
+    .then((answer) => report({{late: answer}}));
+window.addEventListener('pageshow', async (event) => {{
+  if (sessionStorage.getItem('left') === null) {{
+    sessionStorage.setItem('left', '1');
+    await listen('probe', (heard) => report({{heard: heard.payload}}));
+    late(1500);
+    setTimeout(() => {{ location.href = '/b'; }}, 100);
+    return;
+  }}
+  if (!event.persisted) {{
+    await listen('probe', (heard) => report({{heard: heard.payload}}));
+    late(500);
+  }}
+  await report({{back: true, restored: event.persisted}});
+  await outcome(internals.invoke('plugin:event|emit', {{event: 'probe', payload: 'after-back'}}));
+}});
+</script>"""
+
+LEAVING_PAGE = """<!doctype html>
+<script>addEventListener('load', () => setTimeout(() => history.back(), 300));</script>"""
+
+
+def case_history_back(args, home):
+    """After Back the page shown hears events and its request in flight settles."""
+    def judge(server):
+        back = server.next_report("the page shown after Back")
+        check(back.get("back") is True, f"unexpected report {back}")
+        seen = [server.next_report(f"what the page heard after Back ({back})", timeout=10)
+                for _ in range(2)]
+        check({"heard": "after-back"} in seen, f"the emitted event did not arrive: {seen}")
+        check({"late": {"ok": "late"}} in seen, f"the request in flight did not settle: {seen}")
+
+    page_case(args, home, args.bridge_host, {"/": HISTORY_PAGE, "/b": LEAVING_PAGE}, judge)
+
+
 CASES = {"bridge": case_bridge, "strict": case_strict, "events": case_events,
          "frames": case_frames, "flood": case_flood, "close-queued": case_close_queued,
-         "sender-address": case_sender_address}
+         "sender-address": case_sender_address, "history-back": case_history_back}
 
 
 def main():

@@ -561,17 +561,22 @@ def press(window, key):
     subprocess.run(["xdotool", "key", key], check=True)
 
 
-def case_download(args, home):
-    """A page's download asks where to save it, one dialog at a time, offering a bare file name;
-    nothing is written unless the user accepts."""
-    server = Server({"/": DOWNLOAD_PAGE, "/report": MARKER})
+def downloading_program(args, home, server):
+    """The program showing the download page, with a Downloads folder in `home`; the folder."""
     downloads = os.path.join(home, "Downloads")
     os.makedirs(downloads)
     config = os.path.join(home, "config")
     os.makedirs(config)
     with open(os.path.join(config, "user-dirs.dirs"), "w") as dirs:
         dirs.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
-    program = Program([args.host, server.origin + "/"], home, HOME=home)
+    return Program([args.host, server.origin + "/"], home, HOME=home), downloads
+
+
+def case_download(args, home):
+    """A page's download asks where to save it, one dialog at a time, offering a bare file name;
+    nothing is written unless the user accepts."""
+    server = Server({"/": DOWNLOAD_PAGE, "/report": MARKER})
+    program, downloads = downloading_program(args, home, server)
     try:
         window = find_window(program)
         server.next_report("the first download")
@@ -600,6 +605,23 @@ def case_download(args, home):
         server.close()
 
 
+def case_download_close(args, home):
+    """Closing the window while a page's save dialog is open cancels the download and ends the
+    program: the dialog does not hold the window."""
+    server = Server({"/": DOWNLOAD_PAGE, "/report": MARKER})
+    program, _ = downloading_program(args, home, server)
+    try:
+        window = find_window(program)
+        server.next_report("the first download")
+        wait_for("the save dialog", save_dialog)
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+        check(not files_holding(home, MARKER), f"written: {files_holding(home, MARKER)}")
+    finally:
+        program.kill()
+        server.close()
+
+
 def run_case(cases, args):
     """Runs cases[args.case] on an X server of its own with a fresh home; the exit status."""
     # The engine's helper processes may still be writing there for a moment after the program.
@@ -623,6 +645,7 @@ CASES = {
     "no-display": case_no_display,
     "assets": case_assets,
     "download": case_download,
+    "download-close": case_download_close,
 }
 
 

@@ -16,5 +16,20 @@ TEST(GtkEventLoop, RunInOrderWaitsBehindPostedTasksAndRunsAtOnceOtherwise) {
   EXPECT_TRUE(outcome.worker_task_on_loop_thread);
 }
 
+// A web view's pending request is released through run_on_main_thread() after the loop is done;
+// the release must still run, not wait in a queue nobody runs.
+TEST(GtkEventLoop, AfterRunReturnsTheMainThreadRunsAtOnce) {
+  GtkEventLoop loop;
+  ASSERT_EQ(loop.run([&] { loop.request_exit(3); }), 3);
+  for (const bool closed : {false, true}) {
+    if (closed) {
+      loop.close();
+    }
+    bool ran = false;
+    loop.run_on_main_thread([&] { ran = true; });
+    EXPECT_TRUE(ran) << "closed: " << closed;
+  }
+}
+
 }  // namespace
 }  // namespace kestrav::gtk
