@@ -1,5 +1,6 @@
 // The Windows host's pure rules on outside text: which scheme an intercepted address belongs to,
-// its rewrite, and the response header block. A header can never add a line of its own.
+// its rewrite, and the response header block made of the headers the web-view core lets through.
+// A header can never add a line of its own.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/web_view_core.h"
 #include "shell/win32/web_resource_rules.h"
 
 using namespace kestrav;
@@ -27,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
   http::Headers headers;
   while (data.remaining_bytes() > 0) {
-    std::string name = data.ConsumeRandomLengthString(16);
-    headers.append(std::move(name), data.ConsumeRandomLengthString(32));
+    http::Header header{data.ConsumeRandomLengthString(16), data.ConsumeRandomLengthString(32)};
+    if (platform::sendable_header(header)) {
+      headers.append(std::move(header.name), std::move(header.value));
+    }
   }
   const std::string block = win32::response_header_block(headers);
   // Lines are separated by CRLF only, and each one is a header that was given.
