@@ -29,6 +29,9 @@ endif()
 if(NOT KESTRAV_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
   message(FATAL_ERROR "SOURCE_DATE_EPOCH must be whole seconds since 1970, not '${KESTRAV_SOURCE_DATE_EPOCH}'")
 endif()
+# The same time as a UTC date, for tools that take the clock's time instead.
+execute_process(COMMAND date -u -d "@${KESTRAV_SOURCE_DATE_EPOCH}" "+%Y-%m-%d %H:%M:%S"
+  OUTPUT_VARIABLE KESTRAV_SOURCE_DATE_UTC OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 set(KESTRAV_SOURCE_DATE_FILE "${PROJECT_BINARY_DIR}/source-date-epoch")
 file(CONFIGURE OUTPUT "${KESTRAV_SOURCE_DATE_FILE}" CONTENT "${KESTRAV_SOURCE_DATE_EPOCH}\n")
 # Commands that make packages run under this time.
