@@ -18,8 +18,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bridge_pages import (ANSWERS, BRIDGE_JS, EVENTS_PAGE, FRAME_PAGE,  # noqa: E402
                           FRAME_POSTED, FRAMES_PAGE, GLOBALS_PAGE, LINUX, STRICT_PAGE,
                           check_events, check_globals, check_strict)
-from e2e import (Program, Server, check, client_size, close_window,  # noqa: E402
-                 expect_clean_exit, find_window, run_case, wait_for, window_exists)
+from testkit.checks import check, wait_for  # noqa: E402
+from testkit.program import Program, expect_clean_exit, run_case  # noqa: E402
+from testkit.server import Server  # noqa: E402
+from testkit.x11 import client_size, close_window, find_window, window_exists  # noqa: E402
 
 
 def page_case(args, home, host, pages, judge):
