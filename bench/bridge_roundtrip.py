@@ -6,14 +6,17 @@ figures with the ratio of the bridge's request form to the bare fetch floor.
 Usage: bridge_roundtrip.py HOST_PROGRAM
 """
 
-import http.server
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+
+from testkit.program import home_environment  # noqa: E402
+from testkit.server import Server  # noqa: E402
 
 CALLS = 1000
 
@@ -76,40 +79,19 @@ const CALLS = %d;
 </script>""" % CALLS
 
 
-def serve():
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def log_message(self, *args):
-            pass
-
-        def do_GET(self):
-            body = PAGE.encode()
-            self.send_response(200)
-            self.send_header("Content-Type", "text/html; charset=utf-8")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
-
-
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    server = serve()
-    page = f"http://127.0.0.1:{server.server_address[1]}/"
-    command = [sys.argv[1], page]
+    server = Server({"/": PAGE.encode()})
+    command = [sys.argv[1], server.origin + "/"]
     if not os.environ.get("DISPLAY"):
         if not shutil.which("xvfb-run"):
             sys.exit("no display and no xvfb-run")
         command = ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -noreset"] + command
     with tempfile.TemporaryDirectory(prefix="kestrav-bench-") as home:
-        env = dict(os.environ, NO_AT_BRIDGE="1", XDG_CACHE_HOME=os.path.join(home, "cache"),
-                   XDG_DATA_HOME=os.path.join(home, "data"),
-                   XDG_CONFIG_HOME=os.path.join(home, "config"))
-        result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=300)
-    server.shutdown()
+        result = subprocess.run(command, env=home_environment(home), capture_output=True,
+                                text=True, timeout=300)
+    server.close()
     print(result.stdout, end="")
     if result.returncode != 0:
         sys.exit(f"host ended with {result.returncode}:\n{result.stderr}")

@@ -7,70 +7,42 @@ Usage: startup.py --program NAME=PATH [--program ...] --close-tool PATH [--runs 
 Run under an X server (xvfb-run -a)."""
 
 import argparse
-import http.server
 import os
 import statistics
 import subprocess
+import sys
 import tempfile
-import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+
+from testkit.checks import Failed  # noqa: E402
+from testkit.program import home_environment  # noqa: E402
+from testkit.server import Server  # noqa: E402
+from testkit.x11 import find_window  # noqa: E402
 
 PAGE = b"""<!doctype html><title>start-up</title><p>Quorvel start-up page</p>
 <script>
-addEventListener('load', () => fetch('/loaded', {method: 'POST'}));
+addEventListener('load', () => fetch('/report', {method: 'POST', body: '"loaded"'}));
 </script>"""
 
 
-class Server:
-    def __init__(self):
-        self.loaded = threading.Event()
-        self.loaded_at = None
-        server = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
-            def do_GET(self):
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html")
-                self.send_header("Content-Length", str(len(PAGE)))
-                self.send_header("Cache-Control", "no-store")
-                self.end_headers()
-                self.wfile.write(PAGE)
-
-            def do_POST(self):
-                server.loaded_at = time.perf_counter()
-                server.loaded.set()
-                self.send_response(204)
-                self.end_headers()
-
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.httpd.daemon_threads = True
-        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-
-
-def visible_window(process):
-    while process.poll() is None:
-        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quorvel$"],
-                             capture_output=True, text=True).stdout.split()
-        if ids:
-            return ids[0]
-        time.sleep(0.01)
-    raise SystemExit(f"the program ended with status {process.returncode} before its window")
+def page_server():
+    """Serves PAGE; each load event comes as a report."""
+    return Server({"/": PAGE})
 
 
 def one_run(path, server, close_tool, env):
-    server.loaded.clear()
     start = time.perf_counter()
-    process = subprocess.Popen([path, server.url], env=env, stdout=subprocess.DEVNULL,
+    process = subprocess.Popen([path, server.origin + "/"], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
-    if not server.loaded.wait(60):
+    try:
+        server.next_report("the load event", timeout=60)
+    except Failed:
         process.kill()
-        raise SystemExit(f"{path}: the page did not load")
-    elapsed = server.loaded_at - start
-    subprocess.run([close_tool, visible_window(process)], check=True)
+        raise SystemExit(f"{path}: the page did not load") from None
+    elapsed = server.reported_at - start
+    subprocess.run([close_tool, find_window(process)], check=True)
     if process.wait(30) != 0:
         raise SystemExit(f"{path}: exit status {process.returncode}")
     return elapsed
@@ -84,10 +56,9 @@ def main():
     parser.add_argument("--warmup", type=int, default=2)
     args = parser.parse_args()
     programs = dict(p.split("=", 1) for p in args.program)
-    server = Server()
+    server = page_server()
     with tempfile.TemporaryDirectory(prefix="kestrav-bench-") as home:
-        env = dict(os.environ, NO_AT_BRIDGE="1", XDG_CACHE_HOME=os.path.join(home, "cache"),
-                   XDG_DATA_HOME=os.path.join(home, "data"))
+        env = home_environment(home)
         times = {name: [] for name in programs}
         for run in range(args.warmup + args.runs):
             for name, path in programs.items():

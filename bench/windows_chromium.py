@@ -20,8 +20,10 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'wine', 'webview'))
 sys.path.insert(0, os.path.join(ROOT, 'bench'))
+sys.path.insert(0, os.path.join(ROOT, 'tests'))
 from chromium_bridge import Run, find_window  # noqa: E402
-from startup import Server, one_run  # noqa: E402
+from startup import one_run, page_server  # noqa: E402
+from testkit.program import home_environment  # noqa: E402
 from x11_close import close_window  # noqa: E402
 
 LOADED_PAGE = """<!doctype html><title>start-up</title><p>Quorvel start-up page</p>
@@ -83,11 +85,10 @@ def main():
     args.test_host = None
     hosted = args.hosted_url.rstrip('/')
 
-    server = Server()
+    server = page_server()
     windows, windows_own, linux = [], [], []
     with tempfile.TemporaryDirectory(prefix='kestrav-bench-') as home:
-        env = dict(os.environ, NO_AT_BRIDGE='1', XDG_CACHE_HOME=os.path.join(home, 'cache'),
-                   XDG_DATA_HOME=os.path.join(home, 'data'))
+        env = home_environment(home)
         for run in range(args.runs + 1):
             elapsed, own = windows_start(args, hosted)
             linux_elapsed = one_run(args.linux_host, server, args.close_tool, env)

@@ -253,7 +253,10 @@ void GtkShellWebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event
   if (event == WEBKIT_LOAD_COMMITTED) {
     web_view->document_committed();
     // While a later navigation is under way the view's address is the one being loaded; the
-    // document that posts is the one committed here.
+    // document that posts is the one committed here. This holds across sites because the view's
+    // documents share one web process (its context does not swap processes), whose messages
+    // arrive in order with its commits; with swapping on, an old document's last messages arrive
+    // after the new one commits (e2e case cross-site).
     web_view->committed_address_ = page_address(view);
   }
   if (!web_view->has_page_load_handler() || event == WEBKIT_LOAD_REDIRECTED) {

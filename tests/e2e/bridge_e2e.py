@@ -18,8 +18,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bridge_pages import (ANSWERS, BRIDGE_JS, EVENTS_PAGE, FRAME_PAGE,  # noqa: E402
                           FRAME_POSTED, FRAMES_PAGE, GLOBALS_PAGE, LINUX, STRICT_PAGE,
                           check_events, check_globals, check_strict)
-from e2e import (Program, Server, check, client_size, close_window,  # noqa: E402
-                 expect_clean_exit, find_window, run_case, wait_for, window_exists)
+from testkit.checks import check, wait_for  # noqa: E402
+from testkit.program import Program, expect_clean_exit, run_case  # noqa: E402
+from testkit.server import Server  # noqa: E402
+from testkit.x11 import client_size, close_window, find_window, window_exists  # noqa: E402
 
 
 def page_case(args, home, host, pages, judge):
@@ -239,6 +241,48 @@ def case_sender_address(args, home):
     page_case(args, home, args.bridge_host, {"/": NAVIGATING_PAGE, "/held": None}, judge)
 
 
+# A page of 127.0.0.1 posts host messages without pause while it navigates to another site, and
+# goes on until its document is gone; the page it goes to posts one of its own. Each is credited to
+# an address the host prints.
+CROSS_SITE_PAGE = """<!doctype html>
+<script>""" + BRIDGE_JS + """
+(async () => {{
+  await outcome(internals.invoke('hello'));  // catches the invoke key
+  setTimeout(() => {{ location.href = 'http://localhost:{port}/next'; }}, 20);
+  const start = Date.now();
+  while (Date.now() - start < 10000) {{
+    for (let i = 0; i < 20; i++) sendMessageForm('whence', {{tag: 'old'}}).catch(() => {{}});
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  }}
+}})();
+</script>"""
+
+NEXT_PAGE = """<!doctype html>
+<script>window.__KESTRAV_INTERNALS__.invoke('whence', {{tag: 'new'}});</script>"""
+
+
+def case_cross_site(args, home):
+    """No host message of a document left for another site is credited to the new one."""
+    server = Server({"/": CROSS_SITE_PAGE, "/next": NEXT_PAGE})
+    program = Program([args.bridge_host, server.origin + "/"], home)
+    try:
+        window = find_window(program)
+        seen = program.wait_line(f'whence "new" http://localhost:{server.port}/')
+        time.sleep(2)
+        while not program.lines.empty():
+            seen.append(program.lines.get())
+        credited = [line.removeprefix('whence "old" ') for line in seen
+                    if line.startswith('whence "old" ')]
+        check(credited, f"the old page posted nothing: {seen[:5]}")
+        wrong = [address for address in credited if address != server.origin + "/"]
+        check(not wrong, f"{len(wrong)} of {len(credited)} old messages credited to {set(wrong)}")
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        server.close()
+
+
 # Page A listens for an event, asks for an answer that comes later, and goes to B, which goes
 # back. The page shown after Back, a restored document or a new one, must hear what is emitted then,
 # and a request in flight in it must settle.
@@ -284,7 +328,8 @@ def case_history_back(args, home):
 
 CASES = {"bridge": case_bridge, "strict": case_strict, "events": case_events,
          "frames": case_frames, "flood": case_flood, "close-queued": case_close_queued,
-         "sender-address": case_sender_address, "history-back": case_history_back}
+         "sender-address": case_sender_address, "history-back": case_history_back,
+         "cross-site": case_cross_site}
 
 
 def main():

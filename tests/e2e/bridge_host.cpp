@@ -1,7 +1,8 @@
 // The program's run path with a test context for the page bridge: the event family is granted
 // to pages of 127.0.0.1, and the application answers "large_result" with a JSON object of at
 // least the requested size, and "answer_later" with "late" after the requested milliseconds, from
-// a thread of its own. Arguments: the address of the page to show, then optionally
+// a thread of its own; "whence" prints its payload's "tag" in JSON and the address it was credited
+// to, as one line "whence TAG ADDRESS". Arguments: the address of the page to show, then optionally
 // "https-scheme" for the shell's schemes in their https form.
 
 #include <chrono>
@@ -28,6 +29,13 @@ void test_command(kestrav::bridge::Invocation call) {
       std::this_thread::sleep_for(wait);
       responder.respond(InvokeResult::json("\"late\""));
     }).detach();
+    return;
+  }
+  if (call.command == "whence" && body != nullptr && body->is_object() && body->contains("tag")) {
+    std::printf("whence %s %s\n", body->at("tag").dump().c_str(),
+                call.request.page_url.href().c_str());
+    std::fflush(stdout);
+    call.responder.respond(InvokeResult::json("null"));
     return;
   }
   if (call.command != "large_result" || body == nullptr || !(*body)["size"].is_number_unsigned()) {

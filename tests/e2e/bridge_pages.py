@@ -8,7 +8,8 @@ Windows checks use as well.
 import json
 import os
 
-from e2e import REPORT_JS, check
+from e2e import REPORT_JS
+from testkit.checks import check
 
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data",
                        "bridge_answers.json")) as answers_file:

@@ -10,9 +10,9 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from e2e import (Failed, Program, Xvfb, check, client_size, close_window,  # noqa: E402
-                 expect_clean_exit, find_window)
+from testkit.checks import Failed, check
+from testkit.program import Program, expect_clean_exit
+from testkit.x11 import Xvfb, client_size, close_window, find_window
 
 
 def run(*argv):

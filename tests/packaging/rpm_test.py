@@ -12,18 +12,11 @@ import subprocess
 import sys
 import tempfile
 
+from testkit.checks import Failed, check
+
 
 SIGN_RPM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "linux",
                         "sign_rpm.sh")
-
-
-class Failed(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failed(message)
 
 
 def run(*argv, **kwargs):

@@ -23,19 +23,18 @@ sys.path.insert(0, HERE)
 from bridge_pages import (EVENTS_PAGE, FRAME_PAGE, FRAME_POSTED, FRAMES_PAGE,  # noqa: E402
                           GLOBALS_PAGE, STRICT_PAGE, STRICT_POLICY, WINDOWS, check_events,
                           check_globals, check_strict, BRIDGE_JS)
-from e2e import Failed, check  # noqa: E402
+from testkit.checks import Failed, check  # noqa: E402
+from testkit.wine import (RUN_IN_WINE, WINE_ENV, Transcript,  # noqa: E402
+                          standin_environment, wine_path)
+from testkit import x11  # noqa: E402
+from testkit.x11 import window_exists  # noqa: E402
 from x11_close import close_window  # noqa: E402
 
 TIMEOUT = 60.0
-TITLE = 'Quorvel'
 # The test context grants the event family to pages of 127.0.0.1.
 TEST_ORIGIN = 'http://127.0.0.1:8000'
 # Another site: its frames are out-of-process frames, targets of their own.
 OTHER_SITE = 'http://localhost:8000'
-
-
-def wine_path(path):
-    return 'Z:' + os.path.abspath(path).replace('/', '\\')
 
 
 def html(page, origin, **fields):
@@ -45,65 +44,9 @@ def html(page, origin, **fields):
             'body': page.format(origin=origin, port=origin.rsplit(':', 1)[-1])}
 
 
-class Transcript:
-    """The stand-in's transcript, read as it grows."""
-
-    def __init__(self, path):
-        self.path = path
-        self.entries = []
-        self.offset = 0
-
-    def read(self):
-        if os.path.exists(self.path):
-            with open(self.path, encoding='utf-8') as file:
-                file.seek(self.offset)
-                for line in file:
-                    if not line.endswith('\n'):
-                        break
-                    self.offset += len(line.encode('utf-8'))
-                    self.entries.append(json.loads(line))
-        return self.entries
-
-    def reports(self):
-        return [e['body'] for e in self.read() if e.get('event') == 'report']
-
-    def wait(self, what, predicate, program, timeout=TIMEOUT):
-        deadline = time.monotonic() + timeout
-        while True:
-            for entry in self.read():
-                if predicate(entry):
-                    return entry
-            if program is not None:
-                check(program.poll() is None, f'the program ended (status {program.returncode}) '
-                      f'before {what}')
-            check(time.monotonic() < deadline, f'timed out waiting for {what}')
-            time.sleep(0.05)
-
-    def next_report(self, what, program, seen):
-        """The first report after the `seen` ones."""
-        entry = self.wait(what, lambda e: e.get('event') == 'report' and id(e) not in seen,
-                          program)
-        seen.add(id(entry))
-        return entry['body']
-
-
-def find_window(program):
-    def found():
-        check(program.poll() is None, f'the program ended (status {program.returncode})')
-        result = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', f'^{TITLE}$'],
-                                capture_output=True, text=True)
-        return result.stdout.split()[0] if result.returncode == 0 and result.stdout else None
-    deadline = time.monotonic() + TIMEOUT
-    while not (window := found()):
-        check(time.monotonic() < deadline, 'no window titled Quorvel')
-        time.sleep(0.1)
-    return window
-
-
-def window_exists(window):
-    result = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', f'^{TITLE}$'],
-                            capture_output=True, text=True)
-    return window in result.stdout.split()
+def find_window(process):
+    """The program's window: under Wine it takes a while to show."""
+    return x11.find_window(process, TIMEOUT, 0.1)
 
 
 class Run:
@@ -118,22 +61,20 @@ class Run:
         transcript = os.path.join(self.folder, 'transcript.jsonl')
         if os.path.exists(transcript):
             os.remove(transcript)
-        self.transcript = Transcript(transcript)
-        env = dict(os.environ, KESTRAV_WINE_TIMEOUT='120',
-                   WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=wine_path(args.runtime),
-                   KESTRAV_STANDIN_ENGINE='chromium',
-                   KESTRAV_STANDIN_SITE=wine_path(site),
-                   KESTRAV_STANDIN_TRANSCRIPT=wine_path(transcript))
+        self.transcript = Transcript(transcript, TIMEOUT)
+        env = standin_environment(args.runtime, transcript, 120,
+                                  KESTRAV_STANDIN_ENGINE='chromium',
+                                  KESTRAV_STANDIN_SITE=wine_path(site))
         # Wine's server and its helper processes may still run from an earlier check, in that
         # check's network namespace: they go first, so that this run's Wine, and the browser it
         # starts, share one namespace.
         subprocess.run(['bash', '-c', 'source "$1" && { wineserver -k; wineserver -w; } || true',
-                        'stop_wine', os.path.join(HERE, '..', 'wine_env.sh')],
+                        'stop_wine', WINE_ENV],
                        env=env, capture_output=True)
         command = [args.exe] if program == 'product' else [args.test_host, address]
         self.stderr = open(os.path.join(self.folder, 'stderr.txt'), 'w+')
         self.process = subprocess.Popen(
-            ['bash', os.path.join(HERE, '..', 'run_in_wine.sh')] + command, env=env,
+            ['bash', RUN_IN_WINE] + command, env=env,
             stdout=subprocess.DEVNULL, stderr=self.stderr, start_new_session=True)
         self.seen = set()
 

@@ -18,6 +18,8 @@ import subprocess
 import sys
 import time
 
+from testkit.wine import RUN_IN_WINE, Transcript, standin_environment, wine_path
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ANSWERS = json.load(open(os.path.join(HERE, '..', '..', 'data', 'bridge_answers.json')))
 REFUSED_TITLE = ANSWERS['refused_title']
@@ -43,10 +45,6 @@ def match(expected, actual):
         return isinstance(actual, list) and len(expected) == len(actual) and all(
             match(e, a) for e, a in zip(expected, actual))
     return expected == actual
-
-
-def wine_path(path):
-    return 'Z:' + os.path.abspath(path).replace('/', '\\')
 
 
 # The page's requests.
@@ -406,21 +404,18 @@ def run(args):
         json.dump(steps, out)
     if os.path.exists(transcript):
         os.remove(transcript)
-    env = dict(os.environ, KESTRAV_WINE_TIMEOUT='60',
-               WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=wine_path(args.runtime),
-               KESTRAV_STANDIN_SCENARIO=wine_path(steps_file),
-               KESTRAV_STANDIN_TRANSCRIPT=wine_path(transcript))
+    env = standin_environment(args.runtime, transcript, 60,
+                              KESTRAV_STANDIN_SCENARIO=wine_path(steps_file))
     started = time.monotonic()
     try:
         command = [args.exe] if scenario.get('program') != 'test_host' else \
             [args.test_host, page] + scenario.get('arguments', [])
-        program = subprocess.run(['bash', os.path.join(HERE, '..', 'run_in_wine.sh')] + command,
+        program = subprocess.run(['bash', RUN_IN_WINE] + command,
                                  env=env, capture_output=True, text=True, timeout=90)
     except subprocess.TimeoutExpired:
         program = subprocess.CompletedProcess(args.exe, -1, '', 'timed out after 90 s\n')
     seconds = time.monotonic() - started
-    entries = [json.loads(line) for line in open(transcript, encoding='utf-8')] \
-        if os.path.exists(transcript) else []
+    entries = Transcript(transcript).read()
 
     failures = []
     position = 0
