@@ -6,11 +6,11 @@
 
 #include "tests/wine/webview/chromium/browser.h"
 #include "tests/wine/webview/chromium/page_engine.h"
+#include "tests/wine/webview/controller.h"
 #include "tests/wine/webview/dispatcher.h"
 #include "tests/wine/webview/resource_request.h"
 #include "tests/wine/webview/scripted_engine.h"
 #include "tests/wine/webview/transcript.h"
-#include "tests/wine/webview/web_view.h"
 
 namespace standin {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// The stand-in's controller and web view: they record what the host asks of them and let the
+// The stand-in's web view: it records what the host asks of it and lets the
 // scenario's page act through the handlers the host registered.
 
 #include <cstdint>
@@ -18,6 +18,9 @@ namespace standin {
 
 class WebView;
 using EngineFactory = std::function<std::unique_ptr<Engine>(WebView&)>;
+
+// A call on a web view whose controller has been closed.
+inline const HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
 class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebView2> {
  public:
@@ -120,30 +123,6 @@ class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebV
   std::vector<ComPtr<ICoreWebView2WindowCloseRequestedEventHandler>> close_requested_;
   std::vector<ComPtr<ICoreWebView2WebResourceRequestedEventHandler>> resource_requested_;
   std::vector<ComPtr<ICoreWebView2WebMessageReceivedEventHandler>> message_received_;
-};
-
-class Controller final
-    : public ComObject<UnimplementedICoreWebView2Controller, IID_ICoreWebView2Controller> {
- public:
-  Controller(HWND parent, const EngineFactory& make_engine);
-
-  HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* visible) override;
-  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override;
-  HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override;
-  HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override;
-  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
-  HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) override;
-  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override;
-  HRESULT STDMETHODCALLTYPE Close() override;
-  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** web_view) override;
-
- private:
-  HRESULT closed_state(const char* call);
-
-  HWND parent_;
-  BOOL visible_ = TRUE;
-  RECT bounds_{};
-  ComPtr<WebView> web_view_;
 };
 
 }  // namespace standin
