@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string_view>
 
 #include "tests/wine/webview/chromium/base64.h"
 #include "tests/wine/webview/chromium/png_frame.h"
@@ -186,61 +188,96 @@ void PageEngine::on_popup(const std::string& target) {
   devtools().call("Target.closeTarget", {{"targetId", target}});
 }
 
+// The events of every session (the page's and its out-of-process frames'), and those that only
+// the top-level document's session raises.
+using SessionHandler = void (PageEngine::*)(const std::string& session, const nlohmann::json&);
+using TopHandler = void (PageEngine::*)(const nlohmann::json&);
+
 void PageEngine::on_event(const std::string& session, const std::string& method,
                           const nlohmann::json& params) {
+  static const std::map<std::string_view, SessionHandler> every_session = {
+      {"Fetch.requestPaused", &PageEngine::request_paused},
+      {"Runtime.bindingCalled", &PageEngine::binding_called},
+      {"Runtime.executionContextCreated", &PageEngine::context_created},
+      {"Runtime.executionContextDestroyed", &PageEngine::context_destroyed},
+      {"Runtime.executionContextsCleared", &PageEngine::contexts_cleared},
+      {"Target.attachedToTarget", &PageEngine::target_attached},
+      {"Target.detachedFromTarget", &PageEngine::target_detached},
+  };
+  static const std::map<std::string_view, TopHandler> top_session = {
+      {"Page.frameNavigated", &PageEngine::frame_navigated},
+      {"Page.navigatedWithinDocument", &PageEngine::navigated_within_document},
+      {"Page.screencastFrame", &PageEngine::screencast_frame},
+      {"Page.loadEventFired", &PageEngine::load_finished},
+      {"Page.windowOpen", &PageEngine::window_open},
+      {"Inspector.targetCrashed", &PageEngine::target_crashed},
+  };
   if (closed_) {
     return;
   }
-  const bool top = session == session_;
-  if (method == "Fetch.requestPaused") {
-    request_paused(session, params);
-  } else if (method == "Runtime.bindingCalled") {
-    binding_called(session, params);
-  } else if (method == "Runtime.executionContextCreated") {
-    const nlohmann::json& context = params["context"];
-    const nlohmann::json aux = context.value("auxData", nlohmann::json::object());
-    contexts_[{session, context.value("id", 0LL)}] = aux.value("frameId", "");
-  } else if (method == "Runtime.executionContextDestroyed") {
-    contexts_.erase({session, params.value("executionContextId", 0LL)});
-  } else if (method == "Runtime.executionContextsCleared") {
-    std::erase_if(contexts_, [&](const auto& entry) { return entry.first.first == session; });
-  } else if (method == "Target.attachedToTarget") {
-    const std::string child = params.value("sessionId", "");
-    if (params["targetInfo"].value("type", "") == "iframe") {
-      record({{"event", "frame target attached"}, {"uri", params["targetInfo"].value("url", "")}});
-      set_up_session(child, false);
-    } else {
-      devtools().call("Runtime.runIfWaitingForDebugger", nlohmann::json::object(), child);
-    }
-  } else if (method == "Target.detachedFromTarget") {
-    const std::string child = params.value("sessionId", "");
-    frame_sessions_.erase(child);
-    browser_.unroute(child);
-  } else if (!top) {
-    return;
-  } else if (method == "Page.frameNavigated") {
-    frame_navigated(params["frame"]);
-  } else if (method == "Page.navigatedWithinDocument") {
-    if (params.value("frameId", "") == target_) {
-      view_.source_changed(utf16(params.value("url", "")));
-    }
-  } else if (method == "Page.screencastFrame") {
-    devtools().call("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}},
-                    session_);
-    Frame frame;
-    if (const auto png = base64_decode(params.value("data", "")); png && decode_png(*png, frame)) {
-      view_.show_frame(frame.width, frame.height, std::move(frame.bgra));
-    }
-  } else if (method == "Page.loadEventFired") {
-    load_finished();
-  } else if (method == "Page.windowOpen") {
-    view_.new_window_requested(params.value("url", ""));
-  } else if (method == "Inspector.targetCrashed") {
-    record({{"event", "page crashed"}});
+  if (const auto handler = every_session.find(method); handler != every_session.end()) {
+    (this->*handler->second)(session, params);
+  } else if (const auto top = top_session.find(method);
+             session == session_ && top != top_session.end()) {
+    (this->*top->second)(params);
   }
 }
 
-void PageEngine::frame_navigated(const nlohmann::json& frame) {
+void PageEngine::context_created(const std::string& session, const nlohmann::json& params) {
+  const nlohmann::json& context = params["context"];
+  const nlohmann::json aux = context.value("auxData", nlohmann::json::object());
+  contexts_[{session, context.value("id", 0LL)}] = aux.value("frameId", "");
+}
+
+void PageEngine::context_destroyed(const std::string& session, const nlohmann::json& params) {
+  contexts_.erase({session, params.value("executionContextId", 0LL)});
+}
+
+void PageEngine::contexts_cleared(const std::string& session, const nlohmann::json&) {
+  std::erase_if(contexts_, [&](const auto& entry) { return entry.first.first == session; });
+}
+
+void PageEngine::target_attached(const std::string&, const nlohmann::json& params) {
+  const std::string child = params.value("sessionId", "");
+  if (params["targetInfo"].value("type", "") == "iframe") {
+    record({{"event", "frame target attached"}, {"uri", params["targetInfo"].value("url", "")}});
+    set_up_session(child, false);
+  } else {
+    devtools().call("Runtime.runIfWaitingForDebugger", nlohmann::json::object(), child);
+  }
+}
+
+void PageEngine::target_detached(const std::string&, const nlohmann::json& params) {
+  const std::string child = params.value("sessionId", "");
+  frame_sessions_.erase(child);
+  browser_.unroute(child);
+}
+
+void PageEngine::navigated_within_document(const nlohmann::json& params) {
+  if (params.value("frameId", "") == target_) {
+    view_.source_changed(utf16(params.value("url", "")));
+  }
+}
+
+void PageEngine::screencast_frame(const nlohmann::json& params) {
+  devtools().call("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}},
+                  session_);
+  Frame frame;
+  if (const auto png = base64_decode(params.value("data", "")); png && decode_png(*png, frame)) {
+    view_.show_frame(frame.width, frame.height, std::move(frame.bgra));
+  }
+}
+
+void PageEngine::window_open(const nlohmann::json& params) {
+  view_.new_window_requested(params.value("url", ""));
+}
+
+void PageEngine::target_crashed(const nlohmann::json&) {
+  record({{"event", "page crashed"}});
+}
+
+void PageEngine::frame_navigated(const nlohmann::json& params) {
+  const nlohmann::json& frame = params["frame"];
   if (frame.contains("parentId")) {
     return;
   }
@@ -253,7 +290,7 @@ void PageEngine::frame_navigated(const nlohmann::json& frame) {
   view_.content_loading(document_);
 }
 
-void PageEngine::load_finished() {
+void PageEngine::load_finished(const nlohmann::json&) {
   view_.navigation_completed(!document_failed_);
   const wchar_t* screenshot = _wgetenv(L"KESTRAV_STANDIN_SCREENSHOT");
   if (screenshot == nullptr) {

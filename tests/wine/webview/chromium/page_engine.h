@@ -47,8 +47,17 @@ class PageEngine final : public Engine, public SessionOwner {
                const std::vector<std::pair<std::string, std::string>>& headers,
                const std::string& body);
   void binding_called(const std::string& session, const nlohmann::json& params);
-  void frame_navigated(const nlohmann::json& frame);
-  void load_finished();
+  void context_created(const std::string& session, const nlohmann::json& params);
+  void context_destroyed(const std::string& session, const nlohmann::json& params);
+  void contexts_cleared(const std::string& session, const nlohmann::json& params);
+  void target_attached(const std::string& session, const nlohmann::json& params);
+  void target_detached(const std::string& session, const nlohmann::json& params);
+  void frame_navigated(const nlohmann::json& params);
+  void navigated_within_document(const nlohmann::json& params);
+  void screencast_frame(const nlohmann::json& params);
+  void load_finished(const nlohmann::json& params);
+  void window_open(const nlohmann::json& params);
+  void target_crashed(const nlohmann::json& params);
   DevTools& devtools() { return browser_.devtools(); }
 
   WebView& view_;
