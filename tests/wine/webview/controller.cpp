@@ -101,4 +101,28 @@ HRESULT Controller::get_CoreWebView2(ICoreWebView2** web_view) {
   return hand_out(web_view_, web_view);
 }
 
+HRESULT Controller::get_DefaultBackgroundColor(COREWEBVIEW2_COLOR* color) {
+  if (color == nullptr) {
+    return E_POINTER;
+  }
+  *color = background_;
+  return closed_state("get_DefaultBackgroundColor");
+}
+
+// Documented: only opaque and fully transparent colours; a translucent one fails.
+HRESULT Controller::put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) {
+  if (HRESULT closed = closed_state("put_DefaultBackgroundColor"); FAILED(closed)) {
+    return closed;
+  }
+  const bool taken = color.A == 0 || color.A == 255;
+  record({{"call", "put_DefaultBackgroundColor"},
+          {"color", {color.R, color.G, color.B, color.A}},
+          {"result", taken ? "ok" : "E_INVALIDARG"}});
+  if (!taken) {
+    return E_INVALIDARG;
+  }
+  background_ = color;
+  return S_OK;
+}
+
 }  // namespace standin

@@ -7,7 +7,8 @@
 namespace standin {
 
 class Controller final
-    : public ComObject<UnimplementedICoreWebView2Controller, IID_ICoreWebView2Controller> {
+    : public ComObject<UnimplementedICoreWebView2Controller2, IID_ICoreWebView2Controller,
+                       IID_ICoreWebView2Controller2> {
  public:
   Controller(HWND parent, const EngineFactory& make_engine);
 
@@ -20,6 +21,8 @@ class Controller final
   HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override;
   HRESULT STDMETHODCALLTYPE Close() override;
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** web_view) override;
+  HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(COREWEBVIEW2_COLOR* color) override;
+  HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) override;
 
  private:
   HRESULT closed_state(const char* call);
@@ -27,6 +30,7 @@ class Controller final
   HWND parent_;
   BOOL visible_ = TRUE;
   RECT bounds_{};
+  COREWEBVIEW2_COLOR background_{255, 255, 255, 255};
   ComPtr<WebView> web_view_;
 };
 

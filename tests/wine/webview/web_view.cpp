@@ -6,6 +6,7 @@
 #include "tests/wine/webview/navigation_args.h"
 #include "tests/wine/webview/new_window_args.h"
 #include "tests/wine/webview/resource_request.h"
+#include "tests/wine/webview/runtime_mode.h"
 #include "tests/wine/webview/settings.h"
 #include "tests/wine/webview/transcript.h"
 
@@ -28,6 +29,16 @@ WebView::~WebView() {
   if (content_window_ != nullptr && IsWindow(content_window_)) {
     SetWindowLongPtrW(content_window_, GWLP_USERDATA, 0);
   }
+}
+
+HRESULT WebView::QueryInterface(REFIID iid, void** object) {
+  if (IsEqualIID(iid, IID_ICoreWebView2_22) && runtime_mode("without-source-kinds")) {
+    if (object != nullptr) {
+      *object = nullptr;
+    }
+    return E_NOINTERFACE;
+  }
+  return ComObject::QueryInterface(iid, object);
 }
 
 HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
@@ -205,7 +216,25 @@ HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR uri,
   record({{"call", "AddWebResourceRequestedFilter"},
           {"uri", utf8(uri)},
           {"context", static_cast<int>(context)}});
-  engine_->add_filter(utf8(uri), context);
+  engine_->add_filter(
+      {utf8(uri), context, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT, true});
+  return S_OK;
+}
+
+HRESULT WebView::AddWebResourceRequestedFilterWithRequestSourceKinds(
+    LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+    COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources) {
+  if (closed_) {
+    return kClosed;
+  }
+  if (uri == nullptr || sources == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_NONE) {
+    return E_INVALIDARG;
+  }
+  record({{"call", "AddWebResourceRequestedFilterWithRequestSourceKinds"},
+          {"uri", utf8(uri)},
+          {"context", static_cast<int>(context)},
+          {"source_kinds", static_cast<unsigned>(sources)}});
+  engine_->add_filter({utf8(uri), context, sources, false});
   return S_OK;
 }
 

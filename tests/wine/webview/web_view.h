@@ -22,10 +22,19 @@ using EngineFactory = std::function<std::unique_ptr<Engine>(WebView&)>;
 // A call on a web view whose controller has been closed.
 inline const HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
-class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebView2> {
+class WebView final
+    : public ComObject<
+          UnimplementedICoreWebView2_22, IID_ICoreWebView2, IID_ICoreWebView2_2,
+          IID_ICoreWebView2_3, IID_ICoreWebView2_4, IID_ICoreWebView2_5, IID_ICoreWebView2_6,
+          IID_ICoreWebView2_7, IID_ICoreWebView2_8, IID_ICoreWebView2_9, IID_ICoreWebView2_10,
+          IID_ICoreWebView2_11, IID_ICoreWebView2_12, IID_ICoreWebView2_13, IID_ICoreWebView2_14,
+          IID_ICoreWebView2_15, IID_ICoreWebView2_16, IID_ICoreWebView2_17, IID_ICoreWebView2_18,
+          IID_ICoreWebView2_19, IID_ICoreWebView2_20, IID_ICoreWebView2_21, IID_ICoreWebView2_22> {
  public:
   WebView(HWND parent, const EngineFactory& make_engine);
   ~WebView() override;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
@@ -37,6 +46,9 @@ class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebV
   ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
   HRESULT STDMETHODCALLTYPE
   AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources) override;
 
   HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler*,
                                                    EventRegistrationToken*) override;

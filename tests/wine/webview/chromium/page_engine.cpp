@@ -7,6 +7,7 @@
 
 #include "tests/wine/webview/chromium/base64.h"
 #include "tests/wine/webview/chromium/png_frame.h"
+#include "tests/wine/webview/runtime_mode.h"
 #include "tests/wine/webview/transcript.h"
 #include "tests/wine/webview/web_view.h"
 
@@ -15,6 +16,8 @@ namespace {
 
 constexpr char kPostBinding[] = "__standinWebViewPost";
 constexpr char kCloseBinding[] = "__standinWindowClose";
+const nlohmann::json kInterceptEverything = {
+    {"patterns", {{{"urlPattern", "*"}, {"requestStage", "Request"}}}}};
 
 // The runtime's page-side object in every frame: window.chrome.webview.postMessage hands the
 // message's JSON form to the host. The runtime raises WindowCloseRequested for window.close()
@@ -84,8 +87,7 @@ void PageEngine::set_up_session(const std::string& session, bool top) {
   tools.call("Page.enable", nlohmann::json::object(), session);
   // Every request pauses here: the host's filters, the served pages, and the network, which
   // the stand-in keeps out of reach unless told otherwise.
-  tools.call("Fetch.enable", {{"patterns", {{{"urlPattern", "*"}, {"requestStage", "Request"}}}}},
-             session);
+  tools.call("Fetch.enable", kInterceptEverything, session);
   tools.call("Runtime.addBinding", {{"name", kPostBinding}}, session);
   tools.call("Runtime.addBinding", {{"name", kCloseBinding}}, session);
   tools.call("Page.addScriptToEvaluateOnNewDocument", {{"source", webview_object_script()}},
@@ -141,8 +143,8 @@ void PageEngine::execute_script(const std::string& script,
       });
 }
 
-void PageEngine::add_filter(const std::string& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
-  filters_.push_back({uri, context});
+void PageEngine::add_filter(ResourceFilter filter) {
+  filters_.push_back(std::move(filter));
 }
 
 void PageEngine::apply_setting(const std::string& name, const nlohmann::json& value) {
@@ -203,9 +205,9 @@ void PageEngine::on_event(const std::string& session, const std::string& method,
       {"Runtime.executionContextsCleared", &PageEngine::contexts_cleared},
       {"Target.attachedToTarget", &PageEngine::target_attached},
       {"Target.detachedFromTarget", &PageEngine::target_detached},
+      {"Page.frameNavigated", &PageEngine::frame_navigated},
   };
   static const std::map<std::string_view, TopHandler> top_session = {
-      {"Page.frameNavigated", &PageEngine::frame_navigated},
       {"Page.navigatedWithinDocument", &PageEngine::navigated_within_document},
       {"Page.screencastFrame", &PageEngine::screencast_frame},
       {"Page.loadEventFired", &PageEngine::load_finished},
@@ -251,6 +253,10 @@ void PageEngine::target_detached(const std::string&, const nlohmann::json& param
   const std::string child = params.value("sessionId", "");
   frame_sessions_.erase(child);
   browser_.unroute(child);
+  // A frame that left its own process for the page's (its document is of the page's site again)
+  // loads through the page's interception only once that is set anew.
+  devtools().call("Fetch.disable", nlohmann::json::object(), session_);
+  devtools().call("Fetch.enable", kInterceptEverything, session_);
 }
 
 void PageEngine::navigated_within_document(const nlohmann::json& params) {
@@ -276,9 +282,10 @@ void PageEngine::target_crashed(const nlohmann::json&) {
   record({{"event", "page crashed"}});
 }
 
-void PageEngine::frame_navigated(const nlohmann::json& params) {
+void PageEngine::frame_navigated(const std::string& session, const nlohmann::json& params) {
   const nlohmann::json& frame = params["frame"];
-  if (frame.contains("parentId")) {
+  frame_origins_[frame.value("id", "")] = frame.value("securityOrigin", "");
+  if (session != session_ || frame.contains("parentId")) {
     return;
   }
   // An error page stands for the address that could not be reached.
@@ -342,20 +349,35 @@ void PageEngine::request_paused(const std::string& session, const nlohmann::json
     return;
   }
   const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = resource_context(type);
-  if (!any_filter_matches(filters_, uri, context)) {
+  // Out-of-process frames are cross-site; a frame in the page's process may still be of another
+  // origin. Workers are not intercepted, so every request here is a document's.
+  const auto origin = frame_origins_.find(params.value("frameId", ""));
+  const bool cross_origin_frame =
+      session != session_ ||
+      (origin != frame_origins_.end() && origin->second != frame_origins_[target_]);
+  const std::string method = request.value("method", "GET");
+  const nlohmann::json header_object = request.value("headers", nlohmann::json::object());
+  const bool preflight =
+      method == "OPTIONS" && header_object.contains("Access-Control-Request-Method");
+  if ((preflight && runtime_mode("preflight-not-raised")) ||
+      !any_filter_matches(
+          filters_, uri, context,
+          {COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT, cross_origin_frame})) {
     after_host(session, params);
     return;
   }
   HeaderList headers;
-  const nlohmann::json header_object = request.value("headers", nlohmann::json::object());
+  const bool without_origin = runtime_mode("no-origin-header");
   for (auto header = header_object.begin(); header != header_object.end(); ++header) {
+    if (without_origin && header.key() == "Origin") {
+      continue;
+    }
     const std::string value = header->is_string() ? header->get<std::string>() : "";
     headers.emplace_back(utf16(header.key()), utf16(value));
   }
   const std::optional<std::string> body = request_body(request);
-  auto host_request =
-      make_object<Request>(view_.next_request_id(), utf16(request.value("method", "GET")),
-                           utf16(uri), std::move(headers), body.value_or(""), body.has_value());
+  auto host_request = make_object<Request>(view_.next_request_id(), utf16(method), utf16(uri),
+                                           std::move(headers), body.value_or(""), body.has_value());
   // `this` outlives the request: an answer after close() finds the engine closed and is dropped.
   view_.resource_requested(
       std::move(host_request), context, RequestFaults{},
