@@ -392,22 +392,14 @@ def scenarios(hosted):
         },
         # Creation failures with a runtime present: no missing-runtime dialog (the presence
         # query passed), the start-up report and 101.
-        'folder_in_use': {
-            'environment': {'KESTRAV_STANDIN_RUNTIME': 'folder-in-use'},
+        **{mode.replace('-', '_'): {
+            'environment': {'KESTRAV_STANDIN_RUNTIME': mode},
             'steps': [],
-            'expect': [{'event': 'environment refused', 'mode': 'folder-in-use'}],
+            'expect': [{'event': 'environment refused', 'mode': mode}],
             'absent': [{'call': 'CreateCoreWebView2Controller'}],
             'exit': 101,
             'stderr': startup_report('cannot create the WebView2 environment: '),
-        },
-        'older_than_minimum': {
-            'environment': {'KESTRAV_STANDIN_RUNTIME': 'older-than-minimum'},
-            'steps': [],
-            'expect': [{'event': 'environment refused', 'mode': 'older-than-minimum'}],
-            'absent': [{'call': 'CreateCoreWebView2Controller'}],
-            'exit': 101,
-            'stderr': startup_report('cannot create the WebView2 environment: '),
-        },
+        } for mode in ('folder-in-use', 'older-than-minimum')},
         # Only opaque or fully transparent default backgrounds are taken: a translucent
         # window's web view fails to be made.
         'translucent_background': {
