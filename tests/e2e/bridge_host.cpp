@@ -3,7 +3,8 @@
 // least the requested size, and "answer_later" with "late" after the requested milliseconds, from
 // a thread of its own; "whence" prints its payload's "tag" in JSON and the address it was credited
 // to, as one line "whence TAG ADDRESS". Arguments: the address of the page to show, then optionally
-// "https-scheme" for the shell's schemes in their https form.
+// "https-scheme" for the shell's schemes in their https form, or "translucent-background" for a
+// window whose background colour is half transparent.
 
 #include <chrono>
 #include <cstdio>
@@ -49,9 +50,11 @@ void test_command(kestrav::bridge::Invocation call) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool https_scheme = argc == 3 && std::string(argv[2]) == "https-scheme";
-  if (argc != 2 && !https_scheme) {
-    std::fprintf(stderr, "usage: %s PAGE_URL [https-scheme]\n", argv[0]);
+  const std::string option = argc == 3 ? argv[2] : "";
+  const bool https_scheme = option == "https-scheme";
+  const bool translucent = option == "translucent-background";
+  if (argc != 2 && !https_scheme && !translucent) {
+    std::fprintf(stderr, "usage: %s PAGE_URL [https-scheme | translucent-background]\n", argv[0]);
     return 2;
   }
   const std::string page = argv[1];
@@ -59,12 +62,15 @@ int main(int argc, char** argv) {
   return kestrav::start({
       .assets = {},
       .build_context =
-          [&page, https_scheme](kestrav::assets::EmbeddedAssets assets) {
+          [&page, https_scheme, translucent](kestrav::assets::EmbeddedAssets assets) {
             kestrav::CompiledTexts texts = kestrav::this_build_texts();
             texts.hosted_url = page;
             kestrav::Context context = kestrav::build_context(assets, texts);
             auto config = std::make_shared<kestrav::Config>(*context.config);
             config->app.windows.at(0).use_https_scheme = https_scheme;
+            if (translucent) {
+              config->app.windows.at(0).background_color = kestrav::Color{32, 64, 96, 128};
+            }
             context.config = std::move(config);
             for (const char* command : {"listen", "unlisten", "emit", "emit_to"}) {
               context.permissions.access_table

@@ -20,9 +20,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', 'e2e'))
 sys.path.insert(0, HERE)
-from bridge_pages import (EVENTS_PAGE, FRAME_PAGE, FRAME_POSTED, FRAMES_PAGE,  # noqa: E402
-                          GLOBALS_PAGE, STRICT_PAGE, STRICT_POLICY, WINDOWS, check_events,
-                          check_globals, check_strict, BRIDGE_JS)
+from bridge_pages import (ANSWERS, EVENTS_PAGE, FRAME_PAGE, FRAME_POSTED,  # noqa: E402
+                          FRAMES_PAGE, GLOBALS_PAGE, STRICT_PAGE, STRICT_POLICY, WINDOWS,
+                          check_events, check_globals, check_strict, BRIDGE_JS)
 from testkit.checks import Failed, check  # noqa: E402
 from testkit.wine import (RUN_IN_WINE, WINE_ENV, Transcript,  # noqa: E402
                           standin_environment, wine_path)
@@ -65,6 +65,8 @@ class Run:
         env = standin_environment(args.runtime, transcript, 120,
                                   KESTRAV_STANDIN_ENGINE='chromium',
                                   KESTRAV_STANDIN_SITE=wine_path(site))
+        if args.runtime_mode:
+            env['KESTRAV_STANDIN_RUNTIME'] = args.runtime_mode
         # Wine's server and its helper processes may still run from an earlier check, in that
         # check's network namespace: they go first, so that this run's Wine, and the browser it
         # starts, share one namespace.
@@ -249,8 +251,64 @@ def case_navigation(args, run_factory):
         run.finish()
 
 
+# The hosted page shows the asset scheme's address in a frame (another site, so an out-of-process
+# frame): the redirect page in it sends the frame on to the hosted address, whose copy of this
+# page tells what it sees through the top page (the frame's own first requests would escape the
+# stand-in's interception, docs/windows.md).
+ASSET_FRAME_PAGE = """<!doctype html><body>
+<script>""" + BRIDGE_JS + """
+if (window === window.top) {{
+  const frame = document.createElement('iframe');
+  frame.src = 'http://kestrav.localhost/';
+  document.body.appendChild(frame);
+}} else {{
+  window.top.report({{framed: location.href, globals: globalsPresent()}});
+}}
+</script>"""
+
+
+def case_asset_frame(args, run_factory):
+    hosted = args.hosted_url
+    run = run_factory('asset_frame', {hosted + '/': html(ASSET_FRAME_PAGE, hosted)})
+    try:
+        window = find_window(run.process)
+        run.wait('the redirect page in the frame', lambda e: e.get('call') == 'put_Response'
+                 and e.get('status') == 200 and 'sha256-' in json.dumps(e.get('headers')))
+        r = run.report('the frame sent on by the redirect page')
+        check(r['framed'] == hosted + '/' and r['globals'], f'the frame after the redirect: {r}')
+        close_window(window)
+        run.expect_exit()
+    finally:
+        run.finish()
+
+
+def case_bridge_settles(args, run_factory):
+    """The hosted page's bridge on a runtime with an undocumented behaviour users report: every
+    call settles. Preflights that never reach the host fail the request form, so the bridge falls
+    back to host messages and gets the true answers; requests without Origin are answered with
+    the request form's own error, which rejects the call and does not fall back."""
+    hosted = args.hosted_url
+    run = run_factory('bridge_settles', {hosted + '/': html(GLOBALS_PAGE, hosted)})
+    try:
+        window = find_window(run.process)
+        r = run.report('the bridge')
+        if args.runtime_mode == 'preflight-not-raised':
+            expected = {'title': {'error': ANSWERS['refused_title']},
+                        'hello': {'error': ANSWERS['hello_not_found']}}
+        else:
+            expected = {'title': {'error': 'missing Origin header'},
+                        'hello': {'error': 'missing Origin header'}}
+        for name, value in expected.items():
+            check(r[name] == value, f'{name}: {r[name]!r}, expected {value!r}')
+        close_window(window)
+        run.expect_exit()
+    finally:
+        run.finish()
+
+
 CASES = {'globals': case_globals, 'strict': case_strict, 'events': case_events,
-         'frames': case_frames, 'navigation': case_navigation}
+         'frames': case_frames, 'navigation': case_navigation, 'asset_frame': case_asset_frame,
+         'bridge_settles': case_bridge_settles}
 
 
 def main():
@@ -258,6 +316,8 @@ def main():
     for name in ('exe', 'test-host', 'runtime', 'out', 'hosted-url'):
         parser.add_argument('--' + name, required=True)
     parser.add_argument('--case', choices=CASES, required=True)
+    # The kind of runtime the stand-in plays (runtime_mode.h); the same expectations hold.
+    parser.add_argument('--runtime-mode')
     args = parser.parse_args()
     args.hosted_url = args.hosted_url.rstrip('/')
     started = time.monotonic()

@@ -14,6 +14,15 @@
 
 namespace standin {
 
+// A WebResourceRequested filter as the host added it. `legacy`: through the first call, which
+// raises neither requests made in cross-origin frames nor those of workers.
+struct ResourceFilter {
+  std::string uri;
+  COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources;
+  bool legacy;
+};
+
 class Engine {
  public:
   virtual ~Engine() = default;
@@ -24,7 +33,7 @@ class Engine {
   // `done` gets the script's result as a JSON text.
   virtual void execute_script(const std::string& script,
                               std::function<void(std::string json)> done) = 0;
-  virtual void add_filter(const std::string& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) = 0;
+  virtual void add_filter(ResourceFilter filter) = 0;
   virtual void apply_setting(const std::string& name, const nlohmann::json& value) = 0;
   virtual void set_bounds(const RECT& bounds) = 0;
   // The controller was closed.

@@ -6,11 +6,12 @@
 
 #include "tests/wine/webview/chromium/browser.h"
 #include "tests/wine/webview/chromium/page_engine.h"
+#include "tests/wine/webview/controller.h"
 #include "tests/wine/webview/dispatcher.h"
 #include "tests/wine/webview/resource_request.h"
+#include "tests/wine/webview/runtime_mode.h"
 #include "tests/wine/webview/scripted_engine.h"
 #include "tests/wine/webview/transcript.h"
-#include "tests/wine/webview/web_view.h"
 
 namespace standin {
 namespace {
@@ -223,6 +224,15 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
   start_dispatcher();
   handler->AddRef();
   auto held = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::adopt(handler);
+  // Both fail through the completion, as the runtime reports them.
+  for (const auto& [mode, failure] : {std::pair{"older-than-minimum", ERROR_FILE_NOT_FOUND},
+                                      std::pair{"folder-in-use", ERROR_INVALID_STATE}}) {
+    if (runtime_mode(mode)) {
+      record({{"event", "environment refused"}, {"mode", mode}});
+      post([held, failure] { held->Invoke(HRESULT_FROM_WIN32(failure), nullptr); });
+      return S_OK;
+    }
+  }
   if (!browser_engine()) {
     post([held] {
       auto environment = make_object<Environment>(nullptr);

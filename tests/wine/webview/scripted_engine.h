@@ -15,7 +15,7 @@ class ScriptedEngine final : public Engine {
   void add_script(const std::string& script, std::function<void(std::string id)> added) override;
   void execute_script(const std::string& script,
                       std::function<void(std::string json)> done) override;
-  void add_filter(const std::string&, COREWEBVIEW2_WEB_RESOURCE_CONTEXT) override {}
+  void add_filter(ResourceFilter) override {}
   void apply_setting(const std::string&, const nlohmann::json&) override {}
   void set_bounds(const RECT&) override {}
   void close() override {}

@@ -58,6 +58,18 @@ HRESULT copy_out(const std::wstring& text, LPWSTR* out) {
   return S_OK;
 }
 
+std::string hex_window(HWND window) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%p", static_cast<void*>(window));
+  return text;
+}
+
+std::string class_of(HWND window) {
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 256);
+  return utf8(name);
+}
+
 double process_age_ms() {
   FILETIME created{}, exited{}, kernel{}, user{}, now{};
   GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);

@@ -19,6 +19,10 @@ std::wstring utf16(const std::string& text);
 // A copy the caller frees with CoTaskMemFree, as the interfaces require.
 HRESULT copy_out(const std::wstring& text, LPWSTR* out);
 
+// A window as the transcript names it: its handle, and its class.
+std::string hex_window(HWND window);
+std::string class_of(HWND window);
+
 // Milliseconds since the process was created.
 double process_age_ms();
 

@@ -1,242 +1,23 @@
 #include "tests/wine/webview/web_view.h"
 
 #include "tests/wine/webview/dispatcher.h"
+#include "tests/wine/webview/engine_drop_target.h"
+#include "tests/wine/webview/message_args.h"
+#include "tests/wine/webview/navigation_args.h"
+#include "tests/wine/webview/new_window_args.h"
 #include "tests/wine/webview/resource_request.h"
+#include "tests/wine/webview/runtime_mode.h"
+#include "tests/wine/webview/settings.h"
 #include "tests/wine/webview/transcript.h"
 
 namespace standin {
 namespace {
-
-// A call on a web view whose controller has been closed.
-const HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
-
-// Records every value the host puts and hands it to the engine; reading them back is not asked
-// for.
-class Settings final
-    : public ComObject<UnimplementedICoreWebView2Settings9, IID_ICoreWebView2Settings,
-                       IID_ICoreWebView2Settings2, IID_ICoreWebView2Settings3,
-                       IID_ICoreWebView2Settings4, IID_ICoreWebView2Settings5,
-                       IID_ICoreWebView2Settings6, IID_ICoreWebView2Settings7,
-                       IID_ICoreWebView2Settings8, IID_ICoreWebView2Settings9> {
- public:
-  explicit Settings(ComPtr<WebView> view) : view_(std::move(view)) {}
-  HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL value) override {
-    return put("IsScriptEnabled", value);
-  }
-  HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL value) override {
-    return put("IsStatusBarEnabled", value);
-  }
-  HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL value) override {
-    return put("AreDefaultContextMenusEnabled", value);
-  }
-  HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL value) override {
-    return put("AreDevToolsEnabled", value);
-  }
-  HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL value) override {
-    return put("IsZoomControlEnabled", value);
-  }
-  HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR value) override {
-    return put("UserAgent", utf8(value));
-  }
-  HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL value) override {
-    return put("AreBrowserAcceleratorKeysEnabled", value);
-  }
-  HRESULT STDMETHODCALLTYPE put_IsPinchZoomEnabled(BOOL value) override {
-    return put("IsPinchZoomEnabled", value);
-  }
-  HRESULT STDMETHODCALLTYPE put_IsSwipeNavigationEnabled(BOOL value) override {
-    return put("IsSwipeNavigationEnabled", value);
-  }
-  HRESULT STDMETHODCALLTYPE put_IsNonClientRegionSupportEnabled(BOOL value) override {
-    return put("IsNonClientRegionSupportEnabled", value);
-  }
-
- private:
-  HRESULT put(const char* name, BOOL value) { return put(name, nlohmann::json(value != FALSE)); }
-  HRESULT put(const char* name, nlohmann::json value) {
-    record({{"call", "settings"}, {"name", name}, {"value", value}});
-    view_->engine().apply_setting(name, value);
-    return S_OK;
-  }
-  ComPtr<WebView> view_;
-};
-
-class NavigationStartingArgs final
-    : public ComObject<UnimplementedICoreWebView2NavigationStartingEventArgs,
-                       IID_ICoreWebView2NavigationStartingEventArgs> {
- public:
-  NavigationStartingArgs(std::wstring uri, UINT64 id) : uri_(std::move(uri)), id_(id) {}
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return copy_out(uri_, uri); }
-  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override { return no(value); }
-  HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override { return no(value); }
-  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
-    if (cancel == nullptr) {
-      return E_POINTER;
-    }
-    *cancel = cancel_;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
-    cancel_ = cancel;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
-    if (id == nullptr) {
-      return E_POINTER;
-    }
-    *id = id_;
-    return S_OK;
-  }
-  bool cancelled() const { return cancel_ != FALSE; }
-
- private:
-  static HRESULT no(BOOL* value) {
-    if (value == nullptr) {
-      return E_POINTER;
-    }
-    *value = FALSE;
-    return S_OK;
-  }
-  std::wstring uri_;
-  UINT64 id_;
-  BOOL cancel_ = FALSE;
-};
-
-class ContentLoadingArgs final : public ComObject<UnimplementedICoreWebView2ContentLoadingEventArgs,
-                                                  IID_ICoreWebView2ContentLoadingEventArgs> {};
-
-class NavigationCompletedArgs final
-    : public ComObject<UnimplementedICoreWebView2NavigationCompletedEventArgs,
-                       IID_ICoreWebView2NavigationCompletedEventArgs> {
- public:
-  NavigationCompletedArgs(bool success, UINT64 id) : success_(success), id_(id) {}
-  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
-    if (success == nullptr) {
-      return E_POINTER;
-    }
-    *success = success_ ? TRUE : FALSE;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
-    if (id == nullptr) {
-      return E_POINTER;
-    }
-    *id = id_;
-    return S_OK;
-  }
-
- private:
-  bool success_;
-  UINT64 id_;
-};
-
-class NewWindowArgs final : public ComObject<UnimplementedICoreWebView2NewWindowRequestedEventArgs,
-                                             IID_ICoreWebView2NewWindowRequestedEventArgs> {
- public:
-  explicit NewWindowArgs(std::wstring uri) : uri_(std::move(uri)) {}
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return copy_out(uri_, uri); }
-  HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2*) override {
-    new_window_set_ = true;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
-    handled_ = handled;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
-    if (handled == nullptr) {
-      return E_POINTER;
-    }
-    *handled = handled_;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
-    if (value == nullptr) {
-      return E_POINTER;
-    }
-    *value = TRUE;
-    return S_OK;
-  }
-  bool handled() const { return handled_ != FALSE; }
-  bool new_window_set() const { return new_window_set_; }
-
- private:
-  std::wstring uri_;
-  BOOL handled_ = FALSE;
-  bool new_window_set_ = false;
-};
-
-class MessageArgs final : public ComObject<UnimplementedICoreWebView2WebMessageReceivedEventArgs,
-                                           IID_ICoreWebView2WebMessageReceivedEventArgs> {
- public:
-  MessageArgs(std::wstring source, std::string json)
-      : source_(std::move(source)), json_(std::move(json)) {}
-  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
-    return copy_out(source_, source);
-  }
-  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) override {
-    return copy_out(utf16(json_), json);
-  }
-  // Only a message that is a string has a string form.
-  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) override {
-    const nlohmann::json value = nlohmann::json::parse(json_, nullptr, false);
-    if (!value.is_string()) {
-      if (text != nullptr) {
-        *text = nullptr;
-      }
-      return E_INVALIDARG;
-    }
-    return copy_out(utf16(value.get<std::string>()), text);
-  }
-
- private:
-  std::wstring source_;
-  std::string json_;
-};
-
-// What the engine's own drop handling would be; it takes nothing.
-class EngineDropTarget final : public ComObject<IDropTarget, IID_IDropTarget> {
- public:
-  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
-    return refuse(effect);
-  }
-  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
-    return refuse(effect);
-  }
-  HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD* effect) override {
-    return refuse(effect);
-  }
-
- private:
-  static HRESULT refuse(DWORD* effect) {
-    *effect = DROPEFFECT_NONE;
-    return S_OK;
-  }
-};
-
-IDropTarget* engine_drop_target() {
-  static IDropTarget* const target = new EngineDropTarget();  // for the life of the process
-  return target;
-}
 
 double now_us() {
   LARGE_INTEGER frequency{}, counter{};
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&counter);
   return static_cast<double>(counter.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
-}
-
-std::string hex_window(HWND window) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%p", static_cast<void*>(window));
-  return text;
-}
-
-std::string class_of(HWND window) {
-  wchar_t name[256] = {};
-  GetClassNameW(window, name, 256);
-  return utf8(name);
 }
 
 }  // namespace
@@ -248,6 +29,16 @@ WebView::~WebView() {
   if (content_window_ != nullptr && IsWindow(content_window_)) {
     SetWindowLongPtrW(content_window_, GWLP_USERDATA, 0);
   }
+}
+
+HRESULT WebView::QueryInterface(REFIID iid, void** object) {
+  if (IsEqualIID(iid, IID_ICoreWebView2_22) && runtime_mode("without-source-kinds")) {
+    if (object != nullptr) {
+      *object = nullptr;
+    }
+    return E_NOINTERFACE;
+  }
+  return ComObject::QueryInterface(iid, object);
 }
 
 HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
@@ -425,7 +216,25 @@ HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR uri,
   record({{"call", "AddWebResourceRequestedFilter"},
           {"uri", utf8(uri)},
           {"context", static_cast<int>(context)}});
-  engine_->add_filter(utf8(uri), context);
+  engine_->add_filter(
+      {utf8(uri), context, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT, true});
+  return S_OK;
+}
+
+HRESULT WebView::AddWebResourceRequestedFilterWithRequestSourceKinds(
+    LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+    COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources) {
+  if (closed_) {
+    return kClosed;
+  }
+  if (uri == nullptr || sources == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_NONE) {
+    return E_INVALIDARG;
+  }
+  record({{"call", "AddWebResourceRequestedFilterWithRequestSourceKinds"},
+          {"uri", utf8(uri)},
+          {"context", static_cast<int>(context)},
+          {"source_kinds", static_cast<unsigned>(sources)}});
+  engine_->add_filter({utf8(uri), context, sources, false});
   return S_OK;
 }
 
@@ -640,102 +449,6 @@ void WebView::close_top_window() {
           {"exists", IsWindow(top_window_) != FALSE},
           {"child_windows", children}});
   PostMessageW(top_window_, WM_CLOSE, 0, 0);
-}
-
-Controller::Controller(HWND parent, const EngineFactory& make_engine)
-    : parent_(parent), web_view_(make_object<WebView>(parent, make_engine)) {
-  record({{"call", "CreateCoreWebView2Controller"},
-          {"parent", hex_window(parent)},
-          {"parent_class", class_of(parent)},
-          {"parent_style", static_cast<unsigned long>(GetWindowLongW(parent, GWL_STYLE))},
-          {"top_window", hex_window(GetAncestor(parent, GA_ROOT))},
-          {"process_age_ms", process_age_ms()}});
-}
-
-HRESULT Controller::closed_state(const char* call) {
-  if (web_view_) {
-    return S_OK;
-  }
-  record({{"call", call}, {"result", "closed"}});
-  return kClosed;
-}
-
-HRESULT Controller::get_IsVisible(BOOL* visible) {
-  if (visible == nullptr) {
-    return E_POINTER;
-  }
-  *visible = visible_;
-  return closed_state("get_IsVisible");
-}
-
-HRESULT Controller::put_IsVisible(BOOL visible) {
-  if (HRESULT closed = closed_state("put_IsVisible"); FAILED(closed)) {
-    return closed;
-  }
-  visible_ = visible;
-  record({{"call", "put_IsVisible"}, {"value", visible != FALSE}});
-  web_view_->set_visible(visible != FALSE);
-  return S_OK;
-}
-
-HRESULT Controller::get_Bounds(RECT* bounds) {
-  if (bounds == nullptr) {
-    return E_POINTER;
-  }
-  *bounds = bounds_;
-  return closed_state("get_Bounds");
-}
-
-HRESULT Controller::put_Bounds(RECT bounds) {
-  if (HRESULT closed = closed_state("put_Bounds"); FAILED(closed)) {
-    return closed;
-  }
-  bounds_ = bounds;
-  record(
-      {{"call", "put_Bounds"}, {"bounds", {bounds.left, bounds.top, bounds.right, bounds.bottom}}});
-  web_view_->set_bounds(bounds);
-  return S_OK;
-}
-
-HRESULT Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
-  if (HRESULT closed = closed_state("MoveFocus"); FAILED(closed)) {
-    return closed;
-  }
-  record({{"call", "MoveFocus"}, {"reason", static_cast<int>(reason)}});
-  return S_OK;
-}
-
-HRESULT Controller::get_ParentWindow(HWND* parent) {
-  if (parent == nullptr) {
-    return E_POINTER;
-  }
-  *parent = parent_;
-  return closed_state("get_ParentWindow");
-}
-
-HRESULT Controller::NotifyParentWindowPositionChanged() {
-  if (HRESULT closed = closed_state("NotifyParentWindowPositionChanged"); FAILED(closed)) {
-    return closed;
-  }
-  record({{"call", "NotifyParentWindowPositionChanged"}});
-  return S_OK;
-}
-
-HRESULT Controller::Close() {
-  record({{"call", "Controller.Close"}, {"parent_exists", IsWindow(parent_) != FALSE}});
-  record_deferrals();
-  if (web_view_) {
-    web_view_->close();
-    web_view_.reset();
-  }
-  return S_OK;
-}
-
-HRESULT Controller::get_CoreWebView2(ICoreWebView2** web_view) {
-  if (HRESULT closed = closed_state("get_CoreWebView2"); FAILED(closed)) {
-    return closed;
-  }
-  return hand_out(web_view_, web_view);
 }
 
 }  // namespace standin

@@ -1,5 +1,5 @@
 #pragma once
-// The stand-in's controller and web view: they record what the host asks of them and let the
+// The stand-in's web view: it records what the host asks of it and lets the
 // scenario's page act through the handlers the host registered.
 
 #include <cstdint>
@@ -19,10 +19,22 @@ namespace standin {
 class WebView;
 using EngineFactory = std::function<std::unique_ptr<Engine>(WebView&)>;
 
-class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebView2> {
+// A call on a web view whose controller has been closed.
+inline const HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+
+class WebView final
+    : public ComObject<
+          UnimplementedICoreWebView2_22, IID_ICoreWebView2, IID_ICoreWebView2_2,
+          IID_ICoreWebView2_3, IID_ICoreWebView2_4, IID_ICoreWebView2_5, IID_ICoreWebView2_6,
+          IID_ICoreWebView2_7, IID_ICoreWebView2_8, IID_ICoreWebView2_9, IID_ICoreWebView2_10,
+          IID_ICoreWebView2_11, IID_ICoreWebView2_12, IID_ICoreWebView2_13, IID_ICoreWebView2_14,
+          IID_ICoreWebView2_15, IID_ICoreWebView2_16, IID_ICoreWebView2_17, IID_ICoreWebView2_18,
+          IID_ICoreWebView2_19, IID_ICoreWebView2_20, IID_ICoreWebView2_21, IID_ICoreWebView2_22> {
  public:
   WebView(HWND parent, const EngineFactory& make_engine);
   ~WebView() override;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
@@ -34,6 +46,9 @@ class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebV
   ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
   HRESULT STDMETHODCALLTYPE
   AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources) override;
 
   HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler*,
                                                    EventRegistrationToken*) override;
@@ -120,30 +135,6 @@ class WebView final : public ComObject<UnimplementedICoreWebView2, IID_ICoreWebV
   std::vector<ComPtr<ICoreWebView2WindowCloseRequestedEventHandler>> close_requested_;
   std::vector<ComPtr<ICoreWebView2WebResourceRequestedEventHandler>> resource_requested_;
   std::vector<ComPtr<ICoreWebView2WebMessageReceivedEventHandler>> message_received_;
-};
-
-class Controller final
-    : public ComObject<UnimplementedICoreWebView2Controller, IID_ICoreWebView2Controller> {
- public:
-  Controller(HWND parent, const EngineFactory& make_engine);
-
-  HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* visible) override;
-  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override;
-  HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override;
-  HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override;
-  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
-  HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) override;
-  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override;
-  HRESULT STDMETHODCALLTYPE Close() override;
-  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** web_view) override;
-
- private:
-  HRESULT closed_state(const char* call);
-
-  HWND parent_;
-  BOOL visible_ = TRUE;
-  RECT bounds_{};
-  ComPtr<WebView> web_view_;
 };
 
 }  // namespace standin

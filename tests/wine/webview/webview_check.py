@@ -89,6 +89,19 @@ CLOSE = {'do': 'close_main_window'}
 TEST_PAGE = 'http://127.0.0.1:8000/'
 
 
+def filter_call(uri):
+    """The host asks for every resource context and every request source where the runtime
+    offers the source kinds."""
+    return {'call': 'AddWebResourceRequestedFilterWithRequestSourceKinds', 'uri': uri,
+            'context': 0, 'source_kinds': 0xFFFFFFFF}
+
+
+def startup_report(error):
+    """The start-up failure report on standard error, for an error that begins with `error`."""
+    return lambda lines: any("panicked at" in line for line in lines) and any(
+        line.startswith('Failed to setup app: ' + error) for line in lines)
+
+
 def creation(hosted):
     options = {
         'AdditionalBrowserArguments': '--disable-features=msWebOOUI,msPdfOOUI,'
@@ -126,8 +139,8 @@ def creation(hosted):
               'script': has('window.chrome.webview.postMessage')},
              {'call': 'AddScriptToExecuteOnDocumentCreated', 'script': has("'isKestrav'")},
              {'call': 'AddScriptToExecuteOnDocumentCreated', 'script': key_script},
-             {'call': 'AddWebResourceRequestedFilter', 'uri': 'http://kestrav.*'},
-             {'call': 'AddWebResourceRequestedFilter', 'uri': 'http://ipc.*'},
+             filter_call('http://kestrav.*'),
+             filter_call('http://ipc.*'),
              {'call': 'Navigate', 'uri': hosted + '/'},
              {'event': 'NavigationStarting', 'cancelled': False}])
 
@@ -363,6 +376,41 @@ def scenarios(hosted):
             'absent': [{'call': 'ExecuteScript', 'script': has('late delivery')}],
             'exit': 0,
         },
+        # A runtime before the source kinds: the host falls back to the first filter call.
+        'without_source_kinds': {
+            'environment': {'KESTRAV_STANDIN_RUNTIME': 'without-source-kinds'},
+            'steps': [ipc('hello'), CLOSE],
+            'expect': [
+                {'call': 'AddWebResourceRequestedFilter', 'uri': 'http://kestrav.*', 'context': 0},
+                {'call': 'AddWebResourceRequestedFilter', 'uri': 'http://ipc.*', 'context': 0},
+                answer(200, IPC_HEADERS('error'), json.dumps(HELLO_NOT_FOUND)),
+            ],
+            'absent': [{'call': 'AddWebResourceRequestedFilterWithRequestSourceKinds'}],
+            'exit': 0,
+        },
+        # Creation failures with a runtime present: no missing-runtime dialog (the presence
+        # query passed), the start-up report and 101.
+        **{mode.replace('-', '_'): {
+            'environment': {'KESTRAV_STANDIN_RUNTIME': mode},
+            'steps': [],
+            'expect': [{'event': 'environment refused', 'mode': mode}],
+            'absent': [{'call': 'CreateCoreWebView2Controller'}],
+            'exit': 101,
+            'stderr': startup_report('cannot create the WebView2 environment: '),
+        } for mode in ('folder-in-use', 'older-than-minimum')},
+        # Only opaque or fully transparent default backgrounds are taken: a translucent
+        # window's web view fails to be made.
+        'translucent_background': {
+            'program': 'test_host',
+            'page': TEST_PAGE,
+            'arguments': ['translucent-background'],
+            'steps': [],
+            'expect': [{'call': 'put_DefaultBackgroundColor', 'color': [32, 64, 96, 128],
+                        'result': 'E_INVALIDARG'}],
+            'absent': [{'call': 'Navigate'}],
+            'exit': 101,
+            'stderr': startup_report("cannot apply the web view's settings: "),
+        },
         # The same context with the https form of the shell's schemes: the filters, the start
         # of the addresses the host intercepts, and the answers follow it.
         'https_scheme': {
@@ -371,8 +419,8 @@ def scenarios(hosted):
             'arguments': ['https-scheme'],
             'steps': [ipc('hello', scheme='https'), CLOSE],
             'expect': [
-                {'call': 'AddWebResourceRequestedFilter', 'uri': 'https://kestrav.*'},
-                {'call': 'AddWebResourceRequestedFilter', 'uri': 'https://ipc.*'},
+                filter_call('https://kestrav.*'),
+                filter_call('https://ipc.*'),
                 {'call': 'Navigate', 'uri': TEST_PAGE},
                 answer(200, IPC_HEADERS('error'), json.dumps(HELLO_NOT_FOUND)),
             ],
@@ -405,7 +453,8 @@ def run(args):
     if os.path.exists(transcript):
         os.remove(transcript)
     env = standin_environment(args.runtime, transcript, 60,
-                              KESTRAV_STANDIN_SCENARIO=wine_path(steps_file))
+                              KESTRAV_STANDIN_SCENARIO=wine_path(steps_file),
+                              **scenario.get('environment', {}))
     started = time.monotonic()
     try:
         command = [args.exe] if scenario.get('program') != 'test_host' else \

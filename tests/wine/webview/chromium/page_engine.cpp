@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string_view>
 
 #include "tests/wine/webview/chromium/base64.h"
 #include "tests/wine/webview/chromium/png_frame.h"
+#include "tests/wine/webview/runtime_mode.h"
 #include "tests/wine/webview/transcript.h"
 #include "tests/wine/webview/web_view.h"
 
@@ -13,6 +16,8 @@ namespace {
 
 constexpr char kPostBinding[] = "__standinWebViewPost";
 constexpr char kCloseBinding[] = "__standinWindowClose";
+const nlohmann::json kInterceptEverything = {
+    {"patterns", {{{"urlPattern", "*"}, {"requestStage", "Request"}}}}};
 
 // The runtime's page-side object in every frame: window.chrome.webview.postMessage hands the
 // message's JSON form to the host. The runtime raises WindowCloseRequested for window.close()
@@ -82,8 +87,7 @@ void PageEngine::set_up_session(const std::string& session, bool top) {
   tools.call("Page.enable", nlohmann::json::object(), session);
   // Every request pauses here: the host's filters, the served pages, and the network, which
   // the stand-in keeps out of reach unless told otherwise.
-  tools.call("Fetch.enable", {{"patterns", {{{"urlPattern", "*"}, {"requestStage", "Request"}}}}},
-             session);
+  tools.call("Fetch.enable", kInterceptEverything, session);
   tools.call("Runtime.addBinding", {{"name", kPostBinding}}, session);
   tools.call("Runtime.addBinding", {{"name", kCloseBinding}}, session);
   tools.call("Page.addScriptToEvaluateOnNewDocument", {{"source", webview_object_script()}},
@@ -139,8 +143,8 @@ void PageEngine::execute_script(const std::string& script,
       });
 }
 
-void PageEngine::add_filter(const std::string& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
-  filters_.push_back({uri, context});
+void PageEngine::add_filter(ResourceFilter filter) {
+  filters_.push_back(std::move(filter));
 }
 
 void PageEngine::apply_setting(const std::string& name, const nlohmann::json& value) {
@@ -186,62 +190,102 @@ void PageEngine::on_popup(const std::string& target) {
   devtools().call("Target.closeTarget", {{"targetId", target}});
 }
 
+// The events of every session (the page's and its out-of-process frames'), and those that only
+// the top-level document's session raises.
+using SessionHandler = void (PageEngine::*)(const std::string& session, const nlohmann::json&);
+using TopHandler = void (PageEngine::*)(const nlohmann::json&);
+
 void PageEngine::on_event(const std::string& session, const std::string& method,
                           const nlohmann::json& params) {
+  static const std::map<std::string_view, SessionHandler> every_session = {
+      {"Fetch.requestPaused", &PageEngine::request_paused},
+      {"Runtime.bindingCalled", &PageEngine::binding_called},
+      {"Runtime.executionContextCreated", &PageEngine::context_created},
+      {"Runtime.executionContextDestroyed", &PageEngine::context_destroyed},
+      {"Runtime.executionContextsCleared", &PageEngine::contexts_cleared},
+      {"Target.attachedToTarget", &PageEngine::target_attached},
+      {"Target.detachedFromTarget", &PageEngine::target_detached},
+      {"Page.frameNavigated", &PageEngine::frame_navigated},
+  };
+  static const std::map<std::string_view, TopHandler> top_session = {
+      {"Page.navigatedWithinDocument", &PageEngine::navigated_within_document},
+      {"Page.screencastFrame", &PageEngine::screencast_frame},
+      {"Page.loadEventFired", &PageEngine::load_finished},
+      {"Page.windowOpen", &PageEngine::window_open},
+      {"Inspector.targetCrashed", &PageEngine::target_crashed},
+  };
   if (closed_) {
     return;
   }
-  const bool top = session == session_;
-  if (method == "Fetch.requestPaused") {
-    request_paused(session, params);
-  } else if (method == "Runtime.bindingCalled") {
-    binding_called(session, params);
-  } else if (method == "Runtime.executionContextCreated") {
-    const nlohmann::json& context = params["context"];
-    const nlohmann::json aux = context.value("auxData", nlohmann::json::object());
-    contexts_[{session, context.value("id", 0LL)}] = aux.value("frameId", "");
-  } else if (method == "Runtime.executionContextDestroyed") {
-    contexts_.erase({session, params.value("executionContextId", 0LL)});
-  } else if (method == "Runtime.executionContextsCleared") {
-    std::erase_if(contexts_, [&](const auto& entry) { return entry.first.first == session; });
-  } else if (method == "Target.attachedToTarget") {
-    const std::string child = params.value("sessionId", "");
-    if (params["targetInfo"].value("type", "") == "iframe") {
-      record({{"event", "frame target attached"}, {"uri", params["targetInfo"].value("url", "")}});
-      set_up_session(child, false);
-    } else {
-      devtools().call("Runtime.runIfWaitingForDebugger", nlohmann::json::object(), child);
-    }
-  } else if (method == "Target.detachedFromTarget") {
-    const std::string child = params.value("sessionId", "");
-    frame_sessions_.erase(child);
-    browser_.unroute(child);
-  } else if (!top) {
-    return;
-  } else if (method == "Page.frameNavigated") {
-    frame_navigated(params["frame"]);
-  } else if (method == "Page.navigatedWithinDocument") {
-    if (params.value("frameId", "") == target_) {
-      view_.source_changed(utf16(params.value("url", "")));
-    }
-  } else if (method == "Page.screencastFrame") {
-    devtools().call("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}},
-                    session_);
-    Frame frame;
-    if (const auto png = base64_decode(params.value("data", "")); png && decode_png(*png, frame)) {
-      view_.show_frame(frame.width, frame.height, std::move(frame.bgra));
-    }
-  } else if (method == "Page.loadEventFired") {
-    load_finished();
-  } else if (method == "Page.windowOpen") {
-    view_.new_window_requested(params.value("url", ""));
-  } else if (method == "Inspector.targetCrashed") {
-    record({{"event", "page crashed"}});
+  if (const auto handler = every_session.find(method); handler != every_session.end()) {
+    (this->*handler->second)(session, params);
+  } else if (const auto top = top_session.find(method);
+             session == session_ && top != top_session.end()) {
+    (this->*top->second)(params);
   }
 }
 
-void PageEngine::frame_navigated(const nlohmann::json& frame) {
-  if (frame.contains("parentId")) {
+void PageEngine::context_created(const std::string& session, const nlohmann::json& params) {
+  const nlohmann::json& context = params["context"];
+  const nlohmann::json aux = context.value("auxData", nlohmann::json::object());
+  contexts_[{session, context.value("id", 0LL)}] = aux.value("frameId", "");
+}
+
+void PageEngine::context_destroyed(const std::string& session, const nlohmann::json& params) {
+  contexts_.erase({session, params.value("executionContextId", 0LL)});
+}
+
+void PageEngine::contexts_cleared(const std::string& session, const nlohmann::json&) {
+  std::erase_if(contexts_, [&](const auto& entry) { return entry.first.first == session; });
+}
+
+void PageEngine::target_attached(const std::string&, const nlohmann::json& params) {
+  const std::string child = params.value("sessionId", "");
+  if (params["targetInfo"].value("type", "") == "iframe") {
+    record({{"event", "frame target attached"}, {"uri", params["targetInfo"].value("url", "")}});
+    set_up_session(child, false);
+  } else {
+    devtools().call("Runtime.runIfWaitingForDebugger", nlohmann::json::object(), child);
+  }
+}
+
+void PageEngine::target_detached(const std::string&, const nlohmann::json& params) {
+  const std::string child = params.value("sessionId", "");
+  frame_sessions_.erase(child);
+  browser_.unroute(child);
+  // A frame that left its own process for the page's (its document is of the page's site again)
+  // loads through the page's interception only once that is set anew.
+  devtools().call("Fetch.disable", nlohmann::json::object(), session_);
+  devtools().call("Fetch.enable", kInterceptEverything, session_);
+}
+
+void PageEngine::navigated_within_document(const nlohmann::json& params) {
+  if (params.value("frameId", "") == target_) {
+    view_.source_changed(utf16(params.value("url", "")));
+  }
+}
+
+void PageEngine::screencast_frame(const nlohmann::json& params) {
+  devtools().call("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}},
+                  session_);
+  Frame frame;
+  if (const auto png = base64_decode(params.value("data", "")); png && decode_png(*png, frame)) {
+    view_.show_frame(frame.width, frame.height, std::move(frame.bgra));
+  }
+}
+
+void PageEngine::window_open(const nlohmann::json& params) {
+  view_.new_window_requested(params.value("url", ""));
+}
+
+void PageEngine::target_crashed(const nlohmann::json&) {
+  record({{"event", "page crashed"}});
+}
+
+void PageEngine::frame_navigated(const std::string& session, const nlohmann::json& params) {
+  const nlohmann::json& frame = params["frame"];
+  frame_origins_[frame.value("id", "")] = frame.value("securityOrigin", "");
+  if (session != session_ || frame.contains("parentId")) {
     return;
   }
   // An error page stands for the address that could not be reached.
@@ -253,7 +297,7 @@ void PageEngine::frame_navigated(const nlohmann::json& frame) {
   view_.content_loading(document_);
 }
 
-void PageEngine::load_finished() {
+void PageEngine::load_finished(const nlohmann::json&) {
   view_.navigation_completed(!document_failed_);
   const wchar_t* screenshot = _wgetenv(L"KESTRAV_STANDIN_SCREENSHOT");
   if (screenshot == nullptr) {
@@ -305,20 +349,35 @@ void PageEngine::request_paused(const std::string& session, const nlohmann::json
     return;
   }
   const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = resource_context(type);
-  if (!any_filter_matches(filters_, uri, context)) {
+  // Out-of-process frames are cross-site; a frame in the page's process may still be of another
+  // origin. Workers are not intercepted, so every request here is a document's.
+  const auto origin = frame_origins_.find(params.value("frameId", ""));
+  const bool cross_origin_frame =
+      session != session_ ||
+      (origin != frame_origins_.end() && origin->second != frame_origins_[target_]);
+  const std::string method = request.value("method", "GET");
+  const nlohmann::json header_object = request.value("headers", nlohmann::json::object());
+  const bool preflight =
+      method == "OPTIONS" && header_object.contains("Access-Control-Request-Method");
+  if ((preflight && runtime_mode("preflight-not-raised")) ||
+      !any_filter_matches(
+          filters_, uri, context,
+          {COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT, cross_origin_frame})) {
     after_host(session, params);
     return;
   }
   HeaderList headers;
-  const nlohmann::json header_object = request.value("headers", nlohmann::json::object());
+  const bool without_origin = runtime_mode("no-origin-header");
   for (auto header = header_object.begin(); header != header_object.end(); ++header) {
+    if (without_origin && header.key() == "Origin") {
+      continue;
+    }
     const std::string value = header->is_string() ? header->get<std::string>() : "";
     headers.emplace_back(utf16(header.key()), utf16(value));
   }
   const std::optional<std::string> body = request_body(request);
-  auto host_request =
-      make_object<Request>(view_.next_request_id(), utf16(request.value("method", "GET")),
-                           utf16(uri), std::move(headers), body.value_or(""), body.has_value());
+  auto host_request = make_object<Request>(view_.next_request_id(), utf16(method), utf16(uri),
+                                           std::move(headers), body.value_or(""), body.has_value());
   // `this` outlives the request: an answer after close() finds the engine closed and is dropped.
   view_.resource_requested(
       std::move(host_request), context, RequestFaults{},

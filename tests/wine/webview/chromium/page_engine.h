@@ -28,7 +28,7 @@ class PageEngine final : public Engine, public SessionOwner {
   void add_script(const std::string& script, std::function<void(std::string id)> added) override;
   void execute_script(const std::string& script,
                       std::function<void(std::string json)> done) override;
-  void add_filter(const std::string& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
+  void add_filter(ResourceFilter filter) override;
   void apply_setting(const std::string& name, const nlohmann::json& value) override;
   void set_bounds(const RECT& bounds) override;
   void close() override;
@@ -47,8 +47,17 @@ class PageEngine final : public Engine, public SessionOwner {
                const std::vector<std::pair<std::string, std::string>>& headers,
                const std::string& body);
   void binding_called(const std::string& session, const nlohmann::json& params);
-  void frame_navigated(const nlohmann::json& frame);
-  void load_finished();
+  void context_created(const std::string& session, const nlohmann::json& params);
+  void context_destroyed(const std::string& session, const nlohmann::json& params);
+  void contexts_cleared(const std::string& session, const nlohmann::json& params);
+  void target_attached(const std::string& session, const nlohmann::json& params);
+  void target_detached(const std::string& session, const nlohmann::json& params);
+  void frame_navigated(const std::string& session, const nlohmann::json& params);
+  void navigated_within_document(const nlohmann::json& params);
+  void screencast_frame(const nlohmann::json& params);
+  void load_finished(const nlohmann::json& params);
+  void window_open(const nlohmann::json& params);
+  void target_crashed(const nlohmann::json& params);
   DevTools& devtools() { return browser_.devtools(); }
 
   WebView& view_;
@@ -60,6 +69,8 @@ class PageEngine final : public Engine, public SessionOwner {
   std::vector<ResourceFilter> filters_;
   // The frame of each live script context, by session and context id.
   std::map<std::pair<std::string, long long>, std::string> contexts_;
+  // The origin of each frame's current document, by frame id.
+  std::map<std::string, std::string> frame_origins_;
   std::wstring document_;
   bool document_failed_ = false;
   bool closed_ = false;

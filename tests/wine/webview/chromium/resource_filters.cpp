@@ -55,9 +55,15 @@ COREWEBVIEW2_WEB_RESOURCE_CONTEXT resource_context(std::string_view type) {
 }
 
 bool any_filter_matches(const std::vector<ResourceFilter>& filters, std::string_view uri,
-                        COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+                        COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, RequestSource source) {
+  uri = uri.substr(0, uri.find('#'));
   for (const ResourceFilter& filter : filters) {
-    if ((filter.context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL || filter.context == context) &&
+    const bool from_source =
+        filter.legacy ? source.kind == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT &&
+                            !source.cross_origin_frame
+                      : (filter.sources & source.kind) != 0;
+    if (from_source &&
+        (filter.context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL || filter.context == context) &&
         wildcard_match(filter.uri, uri)) {
       return true;
     }
