@@ -12,7 +12,6 @@ Usage (under an X server, after both builds; tools/test-windows.sh made the Wine
 import argparse
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
