@@ -83,7 +83,7 @@ void BM_RefusedMessageForm(benchmark::State& state) {
       R"({"cmd":"plugin:window|title","callback":3735928559,"error":4027435774,"payload":{},)"
       R"("options":null,"__KESTRAV_INVOKE_KEY__":"0123456789abcdefghij"})";
   for (auto _ : state) {
-    fixture.transport.handle_host_message(HostMessage{message}, "main",
+    fixture.transport.handle_host_message(HostMessage{share_text(message)}, "main",
                                           "https://app.quorvel.tech/");
     benchmark::DoNotOptimize(fixture.webview->last);
   }
@@ -124,7 +124,7 @@ void BM_WorstMessageOnTheMainThread(benchmark::State& state) {
     std::string copy = message;
     handed_over.clear();
     state.ResumeTiming();
-    transport.handle_host_message(HostMessage{std::move(copy)}, "main",
+    transport.handle_host_message(HostMessage{share_text(std::move(copy))}, "main",
                                   "https://app.quorvel.tech/");
     benchmark::DoNotOptimize(fixture.webview->last);
   }

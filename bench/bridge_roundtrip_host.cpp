@@ -97,7 +97,7 @@ class TimedWebView : public platform::WebView {
   void set_host_message_handler(platform::HostMessageHandler handler) override {
     inner_->set_host_message_handler(
         [this, handler = std::move(handler)](bridge::HostMessage message, std::string sender) {
-          if (message.text == "done") {
+          if (*message.text == "done") {
             loop_.request_exit(0);
             return;
           }

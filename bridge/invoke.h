@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/http.h"
+#include "base/shared_text.h"
 #include "base/url.h"
 
 namespace kestrav::bridge {
@@ -25,11 +26,11 @@ struct Bytes {
 // A JSON body that has been checked but not built: the text it came in and its place there. Most
 // requests are answered without their body being looked at.
 struct JsonText {
-  std::shared_ptr<const std::string> text;
+  SharedText text;
   std::size_t offset = 0;
   std::size_t length = 0;
 
-  std::string_view view() const { return std::string_view(*text).substr(offset, length); }
+  std::string_view view() const { return text->substr(offset, length); }
   bool operator==(const JsonText& other) const { return view() == other.view(); }
 };
 

@@ -262,8 +262,7 @@ std::optional<std::uint32_t> find_error_id(std::string_view text) {
   return finder.found;
 }
 
-Result<InvokeMessage> parse_invoke_message(std::shared_ptr<const std::string> text, Url page_url,
-                                           std::stop_token stop) {
+Result<InvokeMessage> parse_invoke_message(SharedText text, Url page_url, std::stop_token stop) {
   MemberReader reader(*text);
   if (auto failure = read_json_events(*text, reader, std::move(stop))) {
     return Failure{std::move(*failure)};
@@ -297,13 +296,13 @@ Result<InvokeMessage> parse_invoke_message(std::shared_ptr<const std::string> te
 }
 
 ReadMessage read_host_message(HostMessage message, Url page_url, std::stop_token stop) {
-  if (message.cut || message.text.size() > kMaxJsonText) {
-    return {Failure{message_too_large_text()}, find_error_id(message.text)};
+  if (message.cut || message.text->size() > kMaxJsonText) {
+    return {Failure{message_too_large_text()}, find_error_id(*message.text)};
   }
-  auto text = std::make_shared<const std::string>(std::move(message.text));
-  ReadMessage read{parse_invoke_message(text, std::move(page_url), std::move(stop)), std::nullopt};
+  ReadMessage read{parse_invoke_message(message.text, std::move(page_url), std::move(stop)),
+                   std::nullopt};
   if (!read.message) {
-    read.error_id = find_error_id(*text);
+    read.error_id = find_error_id(*message.text);
   }
   return read;
 }

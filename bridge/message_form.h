@@ -24,7 +24,7 @@ struct InvokeMessage {
 // The message sent from `page_url`, or a failure text that names the member at fault. The whole
 // text is checked, but only the small members are read out: the payload is left in the text
 // (JsonText).
-Result<InvokeMessage> parse_invoke_message(std::shared_ptr<const std::string> text, Url page_url,
+Result<InvokeMessage> parse_invoke_message(SharedText text, Url page_url,
                                            std::stop_token stop = {});
 
 // A host message as read: the message, or the failure and, when the text shows it, the page's

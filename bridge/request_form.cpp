@@ -151,7 +151,7 @@ Result<InvokeBody> parse_request_body(std::string body, BodyKind kind, std::stop
     return Failure{std::move(*failure)};
   }
   const std::size_t size = body.size();
-  return InvokeBody{JsonText{std::make_shared<const std::string>(std::move(body)), 0, size}};
+  return InvokeBody{JsonText{share_text(std::move(body)), 0, size}};
 }
 
 Result<InvokeRequest> read_request_form(http::Request&& request, UrlCache& origins) {

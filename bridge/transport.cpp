@@ -170,12 +170,11 @@ void Transport::handle_host_message(HostMessage message, std::string_view webvie
     return;
   }
   webview = webview->bind_to_current_document();
-  // A text cut by the backend is refused without a trip through the background.
-  const std::size_t text_size = message.cut ? 0 : message.text.size();
-  std::optional<std::uint32_t> error_id_if_refused;
-  if (text_size >= kParseInBackgroundFrom) {
-    error_id_if_refused = find_error_id(message.text);
-  }
+  // A text over the bound, cut by the backend or not, is refused without a trip through the
+  // background, so it holds none of the budget for waiting texts.
+  const SharedText text = message.text;
+  const bool too_large = message.cut || text->size() > kMaxJsonText;
+  const std::size_t text_size = too_large ? 0 : text->size();
   const bool taken = parse_then(
       parse_in_background_, webview_label, text_size,
       [message = std::move(message),
@@ -186,7 +185,7 @@ void Transport::handle_host_message(HostMessage message, std::string_view webvie
         finish_host_message(std::move(read), std::move(webview));
       });
   if (!taken) {
-    finish_host_message({Failure{too_many_waiting_texts_text()}, error_id_if_refused},
+    finish_host_message({Failure{too_many_waiting_texts_text()}, find_error_id(*text)},
                         std::move(webview));
   }
 }

@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     text.remove_prefix(1);
   }
   webview->scripts.clear();
-  transport.handle_host_message(bridge::HostMessage{std::string(text), cut}, "main", sender);
+  transport.handle_host_message(bridge::HostMessage{share_text(std::string(text)), cut}, "main",
+                                sender);
   const std::vector<std::string>& scripts = webview->scripts;
   const bool answerable = Url::parse(sender).ok();
   if ((!answerable && !scripts.empty()) ||

@@ -32,7 +32,7 @@ bool agrees(bridge::InvokeMessage& message, const json& whole) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-  auto text = std::make_shared<const std::string>(reinterpret_cast<const char*>(bytes), size);
+  auto text = share_text(std::string(reinterpret_cast<const char*>(bytes), size));
   static const Url sender = Url::parse("https://app.quorvel.tech/").value();
   auto read = bridge::parse_invoke_message(text, sender);
   auto tree = bridge::parse_json_text(*text);

@@ -24,13 +24,16 @@ std::string page_sender_script(std::string_view bridge_script, std::string_view 
          std::string(event_type) + "'))";
 }
 
-std::string top_frame_forwarder_script(std::string_view handler, std::string_view event_type) {
+std::string top_frame_forwarder_script(std::string_view handler, std::string_view event_type,
+                                       std::size_t limit, std::size_t head) {
   const std::string object(handler);
-  return ";((send) => {\n  document.addEventListener('" + std::string(event_type) +
+  return ";((send, limit, head) => {\n  document.addEventListener('" + std::string(event_type) +
          "', (event) => {\n"
-         "    if (typeof event.detail === 'string') send(event.detail);\n"
+         "    const s = event.detail;\n"
+         "    if (typeof s === 'string') send(s.length > limit ? [s.slice(0, head)] : s);\n"
          "  });\n})(" +
-         object + ".postMessage.bind(" + object + "))";
+         object + ".postMessage.bind(" + object + "), " + std::to_string(limit) + ", " +
+         std::to_string(head) + ")";
 }
 
 }  // namespace kestrav::platform

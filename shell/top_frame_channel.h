@@ -7,6 +7,7 @@
 // sender dispatches on its own document, where nothing listens, so its messages are dropped as the
 // Windows engine drops them.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,10 @@ std::string make_message_event_type();
 std::string page_sender_script(std::string_view bridge_script, std::string_view event_type);
 
 // The top frame's script in the shell's world: hands the text of each such event to the engine's
-// message handler object `handler`.
-std::string top_frame_forwarder_script(std::string_view handler, std::string_view event_type);
+// message handler object `handler`. A text longer than `limit` UTF-16 code units, and so longer
+// than `limit` UTF-8 bytes too, is sent as an array that holds only its first `head` units: the
+// engine copies whatever is sent into the shell's process before the shell can refuse it.
+std::string top_frame_forwarder_script(std::string_view handler, std::string_view event_type,
+                                       std::size_t limit, std::size_t head);
 
 }  // namespace kestrav::platform

@@ -46,34 +46,22 @@ WebKitSettings* engine_settings(const platform::WebViewSettings& wanted) {
   return settings;
 }
 
-// Gives the text's length, or -1 for what is not a text, and its head when it is over `limit`:
-// the engine's value is measured before any of it is copied.
-constexpr char kMeasureText[] =
-    "((s, limit, head) => typeof s !== 'string' ? -1 : s.length > limit ? s.slice(0, head) : "
-    "s.length)";
-
-// The text a page posted, read without copying more than the bound allows: one over the bound
-// (in UTF-16 code units, so over it in UTF-8 bytes too) is read as its head only. Nothing for a
-// value that is not a text, which the shell's own sender never posts.
+// The text a page posted, as the shell's forwarder sends it: the text itself, or for one over the
+// bound its head alone in an array. The engine's UTF-8 copy is handed on as it is. Nothing for
+// any other value, which the forwarder never sends.
 std::optional<bridge::HostMessage> read_posted_text(JSCValue* value) {
-  if (!jsc_value_is_string(value)) {
+  const bool cut = jsc_value_is_array(value);
+  std::unique_ptr<JSCValue, void (*)(gpointer)> text(
+      cut ? jsc_value_object_get_property_at_index(value, 0) : JSC_VALUE(g_object_ref(value)),
+      &g_object_unref);
+  if (!jsc_value_is_string(text.get())) {
     return std::nullopt;
   }
-  JSCContext* context = jsc_value_get_context(value);
-  JSCValue* measure = jsc_context_evaluate(context, kMeasureText, -1);
-  JSCValue* measured = jsc_value_function_call(
-      measure, JSC_TYPE_VALUE, value, G_TYPE_DOUBLE, static_cast<double>(bridge::kMaxJsonText),
-      G_TYPE_DOUBLE, static_cast<double>(bridge::kHostMessageHead), G_TYPE_NONE);
-  g_object_unref(measure);
-  const bool cut = jsc_value_is_string(measured);
-  gchar* text = jsc_value_to_string(cut ? measured : value);
-  g_object_unref(measured);
-  std::optional<bridge::HostMessage> read;
-  if (text != nullptr) {
-    std::unique_ptr<gchar, decltype(&g_free)> owned(text, &g_free);
-    read.emplace(bridge::HostMessage{std::string(text), cut});
-  }
-  return read;
+  GBytes* bytes = jsc_value_to_string_as_bytes(text.get());
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::shared_ptr<const void> owner(bytes, &g_bytes_unref);
+  return bridge::HostMessage{share_text(std::move(owner), std::string_view(data, size)), cut};
 }
 
 // The engine's request, answered once on the main thread.
@@ -117,7 +105,8 @@ GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebView
   const std::string event_type = platform::make_message_event_type();
   WebKitUserScript* forwarder = webkit_user_script_new_for_world(
       platform::top_frame_forwarder_script(
-          std::string("window.webkit.messageHandlers.") + kHostMessageChannel, event_type)
+          std::string("window.webkit.messageHandlers.") + kHostMessageChannel, event_type,
+          bridge::kMaxJsonText, bridge::kHostMessageHead)
           .c_str(),
       WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       platform::kShellScriptWorld, nullptr, nullptr);

@@ -165,7 +165,7 @@ void FakeWebView::post_host_message(std::string message) {
 }
 
 void FakeWebView::post_host_message(std::string message, std::string sender_url) {
-  deliver_host_message(bridge::HostMessage{std::move(message)}, std::move(sender_url));
+  deliver_host_message(bridge::HostMessage{share_text(std::move(message))}, std::move(sender_url));
 }
 
 void FakeWebView::load_page(std::optional<std::string> page_url) {

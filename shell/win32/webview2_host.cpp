@@ -84,7 +84,8 @@ std::string take_text(LPWSTR text) {
 // Takes a message the engine allocated. One over the bound in UTF-16 code units is over it in
 // UTF-8 bytes too: only its head is converted.
 bridge::HostMessage take_message(LPWSTR text) {
-  bridge::HostMessage message;
+  std::string narrowed;
+  bool cut = false;
   if (text != nullptr) {
     std::wstring_view units(text);
     if (units.size() > bridge::kMaxJsonText) {
@@ -93,12 +94,12 @@ bridge::HostMessage take_message(LPWSTR text) {
       if (!units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF) {
         units.remove_suffix(1);
       }
-      message.cut = true;
+      cut = true;
     }
-    message.text = narrow(units);
+    narrowed = narrow(units);
   }
   CoTaskMemFree(text);
-  return message;
+  return bridge::HostMessage{share_text(std::move(narrowed)), cut};
 }
 
 // The locale name of the user's default interface language; neutral names are allowed.

@@ -11,7 +11,7 @@ namespace kestrav::bridge {
 namespace {
 
 Result<InvokeMessage> parse(std::string_view text) {
-  return parse_invoke_message(std::make_shared<const std::string>(text),
+  return parse_invoke_message(share_text(std::string(text)),
                               Url::parse("https://app.quorvel.tech/").value());
 }
 

@@ -87,7 +87,7 @@ class TransportTest : public ::testing::Test {
           return label == "main" ? webview : nullptr;
         },
         .app_commands = std::move(app_commands),
-        .parse_in_background = {},
+        .parse_in_background = background,
     });
     transport->register_family(CommandFamily{
         .name = "window",
@@ -115,12 +115,13 @@ class TransportTest : public ::testing::Test {
                                         std::string_view sender = "https://app.quorvel.tech/",
                                         std::string_view label = "main", bool cut = false) {
     std::size_t before = webview->scripts().size();
-    transport->handle_host_message(HostMessage{std::string(text), cut}, label, sender);
+    transport->handle_host_message(HostMessage{share_text(std::string(text)), cut}, label, sender);
     auto scripts = webview->scripts();
     return {scripts.begin() + static_cast<std::ptrdiff_t>(before), scripts.end()};
   }
 
   std::shared_ptr<RecordingWebView> webview = std::make_shared<RecordingWebView>();
+  BackgroundWork background;
   std::optional<Transport> transport;
 };
 
@@ -253,6 +254,32 @@ TEST_F(TransportTest, RefusedMessagesSettleThePagesPromise) {
   for (const auto& text : no_handler) {
     EXPECT_EQ(post_message(text).size(), 1u) << text;
   }
+}
+
+TEST_F(TransportTest, ATextOverTheBoundTakesNoTripThroughTheBackground) {
+  std::vector<std::size_t> asked;
+  background = [&](std::string_view, std::size_t bytes, std::function<void(std::stop_token)> work,
+                   std::function<void()> finish) {
+    asked.push_back(bytes);
+    work({});
+    finish();
+    return true;
+  };
+  make_transport();
+  const std::string too_large =
+      "console.error(\"IPC message is larger than " + std::to_string(kMaxJsonText) + " bytes\")";
+  // Within the bound in UTF-16 code units, over it in UTF-8 bytes.
+  std::string euros = "\"";
+  for (std::size_t i = 0; i <= kMaxJsonText / 3; ++i) {
+    euros += "\xE2\x82\xAC";
+  }
+  const std::string wide = message("hello", euros + "\"");
+  const std::string fits = message("hello", "[" + std::string(kParseInBackgroundFrom, ' ') + "]");
+  EXPECT_EQ(post_message(wide).front(), too_large);
+  EXPECT_EQ(post_message(fits),
+            std::vector<std::string>{
+                "window.__KESTRAV_INTERNALS__.runCallback(2, \"Command hello not found\")"});
+  EXPECT_EQ(asked, std::vector<std::size_t>{fits.size()});
 }
 
 TEST_F(TransportTest, GrantedCommandsReachTheirFamily) {

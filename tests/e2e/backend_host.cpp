@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     // Each message is answered by a burst of evaluations from a worker thread, numbered so that
     // the page can tell whether they kept their order.
     web_view->set_host_message_handler([&](bridge::HostMessage message, std::string sender) {
-      workers->submit([&, message = std::move(message.text), sender = std::move(sender)] {
+      workers->submit([&, message = std::string(*message.text), sender = std::move(sender)] {
         for (int i = 0; i < 50; ++i) {
           web_view->evaluate_script("window.onHostReply(..." +
                                     nlohmann::json{message, sender, i}.dump() + ")");

@@ -190,6 +190,38 @@ def case_close_queued(args, home):
         "unexpected report"))
 
 
+# Texts over the size bound by host message, posted while two of the slowest texts under it fill
+# what a page may have waiting: one over it in UTF-16 code units, of which only the head crosses
+# from the page, and three over it only in UTF-8 bytes.
+OVERSIZED_PAGE = """<!doctype html>
+<script>""" + BRIDGE_JS + """
+(async () => {{
+  await outcome(internals.invoke('hello'));
+  const post = (payload) => new Promise((resolve) => {{
+    const error = internals.transformCallback((e) => resolve(String(e)), true);
+    window.ipc.postMessage('{{"cmd":"plugin:window|title","callback":1,"error":' + error
+        + ',"payload":' + payload + ',"options":null,"__KESTRAV_INVOKE_KEY__":"' + invokeKey
+        + '"}}');
+  }});
+  const worst = '[' + '[],'.repeat(Math.floor((16 * 1024 * 1024 - 200) / 3)) + '[]]';
+  const answers = [post(worst), post(worst), post('"' + 'x'.repeat(17 * 1024 * 1024) + '"')];
+  for (let i = 0; i < 3; i++) answers.push(post('"' + '\\u20ac'.repeat(6 * 1024 * 1024) + '"'));
+  report({{answers: await Promise.all(answers)}});
+}})();
+</script>"""
+
+
+def case_oversized(args, home):
+    """Texts over the bound are refused as too large and hold no room meant for waiting ones."""
+    def judge(server):
+        answers = server.next_report("the answers", timeout=60)["answers"]
+        too_large = "IPC message is larger than 16777216 bytes"
+        check(answers == [ANSWERS["refused_title"]] * 2 + [too_large] * 4,
+              f"answers: {[a[:80] for a in answers]}")
+
+    product_page(args, home, OVERSIZED_PAGE, judge)
+
+
 # A page of 127.0.0.1, to which the event family is granted, starts a navigation to the same
 # server under the name localhost, which is not granted. The load is held for a while and then
 # ends without a new document. Meanwhile the page keeps asking for a granted command over host
@@ -328,8 +360,8 @@ def case_history_back(args, home):
 
 CASES = {"bridge": case_bridge, "strict": case_strict, "events": case_events,
          "frames": case_frames, "flood": case_flood, "close-queued": case_close_queued,
-         "sender-address": case_sender_address, "history-back": case_history_back,
-         "cross-site": case_cross_site}
+         "oversized": case_oversized, "sender-address": case_sender_address,
+         "history-back": case_history_back, "cross-site": case_cross_site}
 
 
 def main():

@@ -103,7 +103,7 @@ TEST_F(FakeBackendTest, EvaluationsFromManyThreadsKeepEachThreadsOrder) {
 TEST_F(FakeBackendTest, HostMessagesCarryTheCurrentAddressUnlessGivenAnother) {
   std::vector<std::pair<std::string, std::string>> received;
   web_view->set_host_message_handler([&](bridge::HostMessage message, std::string sender) {
-    received.emplace_back(message.text, sender);
+    received.emplace_back(std::string(*message.text), sender);
   });
   web_view->navigate("https://app.test/");
   web_view->post_host_message("one");
