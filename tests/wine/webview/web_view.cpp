@@ -108,14 +108,15 @@ void WebView::content_loading(const std::wstring& uri) {
   record({{"event", "ContentLoading"}, {"uri", utf8(source_.c_str())}});
 }
 
-void WebView::navigation_completed(bool success) {
-  auto args = make_object<NavigationCompletedArgs>(success, navigation_id_);
+void WebView::navigation_completed(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  auto args = make_object<NavigationCompletedArgs>(success, status, navigation_id_);
   for (const auto& handler : navigation_completed_) {
     handler->Invoke(this, args.get());
   }
   record({{"event", "NavigationCompleted"},
           {"uri", utf8(source_.c_str())},
           {"success", success},
+          {"web_error_status", status},
           {"process_age_ms", process_age_ms()}});
 }
 
