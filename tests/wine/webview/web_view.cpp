@@ -70,9 +70,13 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
 
 void WebView::load(std::wstring target, std::function<void()> done) {
   // Documented order: NavigationStarting, then (if not cancelled) ContentLoading once the new
-  // document is committed, then NavigationCompleted, each from the message loop.
+  // document is committed, then NavigationCompleted, each from the message loop. A cancelled
+  // navigation completes too, and the current document stays.
   later([this, target, done = std::move(done)] {
     if (!navigation_starting(target)) {
+      later([this] {
+        navigation_completed(false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+      });
       return;
     }
     later([this, target, done] {
