@@ -31,6 +31,7 @@ from testkit.x11 import window_exists  # noqa: E402
 from x11_close import close_window  # noqa: E402
 
 TIMEOUT = 60.0
+COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED = 14
 # The test context grants the event family to pages of 127.0.0.1.
 TEST_ORIGIN = 'http://127.0.0.1:8000'
 # Another site: its frames are out-of-process frames, targets of their own.
@@ -306,9 +307,74 @@ def case_bridge_settles(args, run_factory):
         run.finish()
 
 
+# The hosted page under the strict policy (so answers come back as scripts) leaves once loaded
+# for an address the server holds back, and asks the host something while that navigation is
+# under way. The document at the address tells where it is.
+LEAVING_PAGE = """<!doctype html>
+<meta http-equiv="Content-Security-Policy" content=\"""" + STRICT_POLICY + """\">
+<script>""" + BRIDGE_JS + """
+if (location.pathname === '/') {{
+  window.addEventListener('load', () => setTimeout(() => {{
+    location.href = '{origin}{target}';
+    setTimeout(async () => {{
+      await report({{asking: true}});
+      report({{title: await outcome(internals.invoke('plugin:window|title'))}});
+    }}, 300);
+  }}));
+}} else {{
+  report({{arrived: location.pathname}});
+}}
+</script>"""
+HELD_BACK_MS = 1500
+# Where the page goes, what the server answers there, and what the page must report: a new
+# document drops the old one's answer; a 204 keeps the old document, which gets its answer.
+LEAVING = {
+    'leaving': {'target': '/next', 'answer': {'status': 200},
+                'report': {'arrived': '/next'}},
+    'not_leaving': {'target': '/no-content', 'answer': {'status': 204, 'body': ''},
+                    'report': {'title': {'error': ANSWERS['refused_title']}}},
+}
+
+
+def case_answer_while(args, run_factory, name):
+    hosted = args.hosted_url
+    how = LEAVING[name]
+    page = html(LEAVING_PAGE, hosted, target=how['target'])
+    target = dict(page, delay_ms=HELD_BACK_MS, **how['answer'])
+    run = run_factory('answer_while_' + name, {hosted + '/': page, hosted + how['target']: target})
+    try:
+        window = find_window(run.process)
+        check(run.report('the question') == {'asking': True}, 'the page did not ask')
+        r = run.report('the end of the navigation')
+        check(r == how['report'], f'the page reported {r}, expected {how["report"]}')
+        entries = run.transcript.read()
+        events = [e.get('event') for e in entries]
+        asked = next(i for i, e in enumerate(entries) if e.get('body') == {'asking': True})
+        started = max(i for i, e in enumerate(entries[:asked])
+                      if e.get('event') == 'NavigationStarting')
+        check(entries[started]['uri'] == hosted + how['target'] and
+              'ContentLoading' not in events[started:asked],
+              'the page did not ask while its navigation was under way')
+        ended = next(i for i in range(asked, len(entries))
+                     if events[i] in ('ContentLoading', 'NavigationCompleted'))
+        check(name == 'leaving' or entries[ended] == dict(
+            entries[ended], event='NavigationCompleted', success=False,
+            web_error_status=COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED),
+            f'the navigation without a new document ended as {entries[ended]}')
+        carried = [e['script'] for e in entries if e.get('event') ==
+                   'script run in the new document' and 'runCallback(' in e['script']]
+        check(not carried, f"the old document's answer ran in the new one: {carried}")
+        close_window(window)
+        run.expect_exit()
+    finally:
+        run.finish()
+
+
 CASES = {'globals': case_globals, 'strict': case_strict, 'events': case_events,
          'frames': case_frames, 'navigation': case_navigation, 'asset_frame': case_asset_frame,
-         'bridge_settles': case_bridge_settles}
+         'bridge_settles': case_bridge_settles,
+         **{'answer_while_' + name: lambda args, run_factory, name=name: case_answer_while(
+             args, run_factory, name) for name in LEAVING}}
 
 
 def main():

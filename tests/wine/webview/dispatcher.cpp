@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <memory>
 
 namespace standin {
@@ -9,11 +10,23 @@ namespace {
 
 constexpr UINT kRunTask = WM_APP + 1;
 HWND dispatcher_window = nullptr;
+std::map<UINT_PTR, std::function<void()>> timed_tasks;
+UINT_PTR last_timer = 0;
 
 LRESULT CALLBACK dispatcher_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == kRunTask) {
     std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lparam));
     (*task)();
+    return 0;
+  }
+  if (message == WM_TIMER) {
+    KillTimer(window, wparam);
+    const auto task = timed_tasks.find(wparam);
+    if (task != timed_tasks.end()) {
+      const std::function<void()> run = std::move(task->second);
+      timed_tasks.erase(task);
+      run();
+    }
     return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);
@@ -38,6 +51,13 @@ void post(std::function<void()> task) {
   auto* carried = new std::function<void()>(std::move(task));
   if (!PostMessageW(dispatcher_window, kRunTask, 0, reinterpret_cast<LPARAM>(carried))) {
     delete carried;
+  }
+}
+
+void post_after(unsigned milliseconds, std::function<void()> task) {
+  last_timer += 1;
+  if (SetTimer(dispatcher_window, last_timer, milliseconds, nullptr) != 0) {
+    timed_tasks.emplace(last_timer, std::move(task));
   }
 }
 

@@ -10,5 +10,7 @@ namespace standin {
 // Creates the message-only window on the calling thread; once per process.
 void start_dispatcher();
 void post(std::function<void()> task);
+// Runs `task` from the message loop once `milliseconds` have passed.
+void post_after(unsigned milliseconds, std::function<void()> task);
 
 }  // namespace standin

@@ -58,12 +58,20 @@ class NavigationCompletedArgs final
     : public ComObject<UnimplementedICoreWebView2NavigationCompletedEventArgs,
                        IID_ICoreWebView2NavigationCompletedEventArgs> {
  public:
-  NavigationCompletedArgs(bool success, UINT64 id) : success_(success), id_(id) {}
+  NavigationCompletedArgs(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status, UINT64 id)
+      : success_(success), status_(status), id_(id) {}
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
     if (success == nullptr) {
       return E_POINTER;
     }
     *success = success_ ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override {
+    if (status == nullptr) {
+      return E_POINTER;
+    }
+    *status = status_;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
@@ -76,6 +84,7 @@ class NavigationCompletedArgs final
 
  private:
   bool success_;
+  COREWEBVIEW2_WEB_ERROR_STATUS status_;
   UINT64 id_;
 };
 

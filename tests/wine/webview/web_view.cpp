@@ -70,9 +70,13 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
 
 void WebView::load(std::wstring target, std::function<void()> done) {
   // Documented order: NavigationStarting, then (if not cancelled) ContentLoading once the new
-  // document is committed, then NavigationCompleted, each from the message loop.
+  // document is committed, then NavigationCompleted, each from the message loop. A cancelled
+  // navigation completes too, and the current document stays.
   later([this, target, done = std::move(done)] {
     if (!navigation_starting(target)) {
+      later([this] {
+        navigation_completed(false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+      });
       return;
     }
     later([this, target, done] {
@@ -108,14 +112,15 @@ void WebView::content_loading(const std::wstring& uri) {
   record({{"event", "ContentLoading"}, {"uri", utf8(source_.c_str())}});
 }
 
-void WebView::navigation_completed(bool success) {
-  auto args = make_object<NavigationCompletedArgs>(success, navigation_id_);
+void WebView::navigation_completed(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  auto args = make_object<NavigationCompletedArgs>(success, status, navigation_id_);
   for (const auto& handler : navigation_completed_) {
     handler->Invoke(this, args.get());
   }
   record({{"event", "NavigationCompleted"},
           {"uri", utf8(source_.c_str())},
           {"success", success},
+          {"web_error_status", status},
           {"process_age_ms", process_age_ms()}});
 }
 

@@ -74,10 +74,12 @@ class WebView final
   void show_frame(int width, int height, std::vector<std::uint8_t> bgra);
 
   // The engine's events, raised to the host's handlers. A navigation of the top-level document
-  // starts (false: the host cancelled it), is committed, and ends.
+  // starts (false: the host cancelled it), is committed, and ends; every navigation ends, with a
+  // new document or without one (cancelled, a 204 answer, a download).
   bool navigation_starting(const std::wstring& uri);
   void content_loading(const std::wstring& uri);
-  void navigation_completed(bool success);
+  void navigation_completed(
+      bool success, COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
   // The source of the current document changed without a new document.
   void source_changed(const std::wstring& uri) { source_ = uri; }
   void resource_requested(ComPtr<Request> request, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,

@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <map>
 #include <string_view>
+#include <utility>
 
 #include "tests/wine/webview/chromium/base64.h"
 #include "tests/wine/webview/chromium/png_frame.h"
+#include "tests/wine/webview/dispatcher.h"
 #include "tests/wine/webview/runtime_mode.h"
 #include "tests/wine/webview/transcript.h"
 #include "tests/wine/webview/web_view.h"
@@ -133,6 +135,17 @@ void PageEngine::add_script(const std::string& script, std::function<void(std::s
 
 void PageEngine::execute_script(const std::string& script,
                                 std::function<void(std::string json)> done) {
+  // The runtime runs a script issued after NavigationStarting in the new document, around
+  // ContentLoading; the browser would run it in the old one.
+  if (leaving_) {
+    record({{"event", "script waits for the new document"}});
+    waiting_scripts_.emplace_back(script, std::move(done));
+    return;
+  }
+  evaluate(script, std::move(done));
+}
+
+void PageEngine::evaluate(const std::string& script, std::function<void(std::string json)> done) {
   devtools().call(
       "Runtime.evaluate",
       {{"expression", script}, {"returnByValue", true}, {"awaitPromise", false}}, session_,
@@ -211,6 +224,7 @@ void PageEngine::on_event(const std::string& session, const std::string& method,
       {"Page.navigatedWithinDocument", &PageEngine::navigated_within_document},
       {"Page.screencastFrame", &PageEngine::screencast_frame},
       {"Page.loadEventFired", &PageEngine::load_finished},
+      {"Page.frameStoppedLoading", &PageEngine::stopped_loading},
       {"Page.windowOpen", &PageEngine::window_open},
       {"Inspector.targetCrashed", &PageEngine::target_crashed},
   };
@@ -294,7 +308,27 @@ void PageEngine::frame_navigated(const std::string& session, const nlohmann::jso
                                   ? frame.value("unreachableUrl", "")
                                   : frame.value("url", "") + frame.value("urlFragment", "");
   document_ = utf16(address);
+  leaving_ = false;
   view_.content_loading(document_);
+  run_waiting_scripts("script run in the new document");
+}
+
+void PageEngine::stopped_loading(const nlohmann::json& params) {
+  if (params.value("frameId", "") != target_ || !leaving_) {
+    return;
+  }
+  // The navigation ended without a document of its own (a 204 answer, a download): the old
+  // document stays, and the runtime still ends the navigation.
+  leaving_ = false;
+  run_waiting_scripts("script run in the document that stayed");
+  view_.navigation_completed(false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+}
+
+void PageEngine::run_waiting_scripts(const char* where) {
+  for (auto& [script, done] : std::exchange(waiting_scripts_, {})) {
+    record({{"event", where}, {"uri", utf8(document_.c_str())}, {"script", script}});
+    evaluate(script, std::move(done));
+  }
 }
 
 void PageEngine::load_finished(const nlohmann::json&) {
@@ -341,12 +375,14 @@ void PageEngine::request_paused(const std::string& session, const nlohmann::json
   const std::string type = params.value("resourceType", "");
   // The top-level document's navigations ask the host first; a cancelled one goes nowhere and
   // the current document stays.
-  if (session == session_ && type == "Document" && params.value("frameId", "") == target_ &&
-      !view_.navigation_starting(utf16(uri))) {
-    devtools().call("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Aborted"}},
-                    session);
-    view_.navigation_completed(false);
-    return;
+  if (session == session_ && type == "Document" && params.value("frameId", "") == target_) {
+    if (!view_.navigation_starting(utf16(uri))) {
+      devtools().call("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Aborted"}},
+                      session);
+      view_.navigation_completed(false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+      return;
+    }
+    leaving_ = true;
   }
   const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = resource_context(type);
   // Out-of-process frames are cross-site; a frame in the page's process may still be of another
@@ -401,7 +437,16 @@ void PageEngine::after_host(const std::string& session, const nlohmann::json& pa
   const std::string method = request.value("method", "GET");
   if (const auto answer = browser_.site().answer(method, request.value("url", ""),
                                                  request_body(request).value_or(""))) {
-    fulfill(session, request_id, answer->status, {}, answer->headers, answer->body);
+    if (answer->delay_ms == 0) {
+      fulfill(session, request_id, answer->status, {}, answer->headers, answer->body);
+      return;
+    }
+    post_after(answer->delay_ms,
+               [this, alive = std::weak_ptr<char>(lifetime_), session, request_id, answer] {
+                 if (!alive.expired() && !closed_) {
+                   fulfill(session, request_id, answer->status, {}, answer->headers, answer->body);
+                 }
+               });
   } else if (browser_.offline()) {
     record({{"event", "request kept off the network"}, {"uri", request.value("url", "")}});
     devtools().call("Fetch.failRequest",

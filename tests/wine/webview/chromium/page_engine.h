@@ -4,7 +4,9 @@
 // protocol. Where the browser cannot show what the runtime does, the runtime's documented
 // behaviour is emulated (docs/windows.md lists each case).
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,6 +58,10 @@ class PageEngine final : public Engine, public SessionOwner {
   void navigated_within_document(const nlohmann::json& params);
   void screencast_frame(const nlohmann::json& params);
   void load_finished(const nlohmann::json& params);
+  void stopped_loading(const nlohmann::json& params);
+  void evaluate(const std::string& script, std::function<void(std::string json)> done);
+  // Runs the scripts that waited for the navigation's end in the document now current.
+  void run_waiting_scripts(const char* where);
   void window_open(const nlohmann::json& params);
   void target_crashed(const nlohmann::json& params);
   DevTools& devtools() { return browser_.devtools(); }
@@ -73,7 +79,13 @@ class PageEngine final : public Engine, public SessionOwner {
   std::map<std::string, std::string> frame_origins_;
   std::wstring document_;
   bool document_failed_ = false;
+  // From an uncancelled NavigationStarting until the navigation commits or ends without a new
+  // document: the host's scripts meanwhile are for the document it loads.
+  bool leaving_ = false;
+  std::vector<std::pair<std::string, std::function<void(std::string)>>> waiting_scripts_;
   bool closed_ = false;
+  // Held-back pages are answered later; a task that finds this gone drops its answer.
+  std::shared_ptr<char> lifetime_ = std::make_shared<char>();
 };
 
 }  // namespace standin::chromium

@@ -35,6 +35,7 @@ Site Site::load() {
     SiteAnswer answer;
     answer.status = page.value("status", 200);
     answer.body = page.value("body", "");
+    answer.delay_ms = page.value("delay_ms", 0U);
     for (const auto& header : page.value("headers", nlohmann::json::array())) {
       answer.headers.emplace_back(header.at(0).get<std::string>(), header.at(1).get<std::string>());
     }

@@ -1,9 +1,10 @@
 #pragma once
 // The pages the stand-in serves itself in place of the network, from the JSON file named by
 // KESTRAV_STANDIN_SITE: {"pages": {"<address>": {"status": 200, "headers": [[name, value]...],
-// "body": "..."}}}. On an origin that has pages, a POST to /report is written to the transcript
-// as {"event": "report", "body": <its JSON>} and answered 204, /echo answers with the request's
-// body at once, and any other path is 404.
+// "body": "...", "delay_ms": 0}}}; a page with a delay is held back that long, as a slow server
+// would, so that the host can act while a navigation to it is under way. On an origin that has
+// pages, a POST to /report is written to the transcript as {"event": "report", "body": <its JSON>}
+// and answered 204, /echo answers with the request's body at once, and any other path is 404.
 
 #include <map>
 #include <optional>
@@ -17,6 +18,7 @@ struct SiteAnswer {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  unsigned delay_ms = 0;
 };
 
 class Site {
