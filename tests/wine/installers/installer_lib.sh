@@ -10,10 +10,22 @@ fail() {
 }
 
 # A prefix of the check's own, copied from the fixture's, so nothing one check installs is seen
-# by another.
+# by another. A copy is 0.7 GB, and the checks make dozens: the one before is removed when the next
+# is made (a failed case exits first, so its prefix stays to be looked at), and the last one when
+# the check passes.
+current_prefix_root=""
+remove_current_prefix() {
+  [[ -n $current_prefix_root ]] || return 0
+  wineserver -k 2>/dev/null || true
+  rm -rf "$current_prefix_root"
+  current_prefix_root=""
+}
+trap '[[ $? == 0 ]] && remove_current_prefix' EXIT
 fresh_prefix() {
+  remove_current_prefix
   local root="$1/wine"
   rm -rf "$root"
+  current_prefix_root="$root"
   mkdir -p "$root"
   cp -a "$KESTRAV_WINE_BASE/home" "$KESTRAV_WINE_BASE/prefix" "$root/"
   export KESTRAV_WINE_ROOT="$root"
