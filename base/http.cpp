@@ -35,14 +35,18 @@ const std::string* Headers::find(std::string_view name) const {
   return nullptr;
 }
 
-Result<std::optional<std::string>> take_body(Request& request, std::size_t limit) {
+Result<std::optional<std::string>> take_body(Request& request, std::size_t limit, BodyUse use) {
   if (request.read_body) {
-    return std::exchange(request.read_body, nullptr)(limit);
+    return std::exchange(request.read_body, nullptr)(limit, use);
   }
-  if (request.body.size() > limit) {
+  std::string body = std::exchange(request.body, {});
+  if (body.size() > limit) {
     return std::optional<std::string>();
   }
-  return std::optional<std::string>(std::move(request.body));
+  if (use == BodyUse::count) {
+    body.clear();
+  }
+  return std::optional<std::string>(std::move(body));
 }
 
 }  // namespace kestrav::http

@@ -41,9 +41,14 @@ class Headers {
   std::vector<Header> entries_;
 };
 
+// Whether a body's bytes are kept, or only counted: a body no one will use is still read to its
+// end (or past its bound), so that its size and its stream's faults decide the answer as before.
+enum class BodyUse { keep, count };
+
 // Reads at most `limit` bytes of a body; nothing when the body holds more, a failure when the
-// engine's stream fails before the end.
-using BodyReader = std::function<Result<std::optional<std::string>>(std::size_t limit)>;
+// engine's stream fails before the end. A counted body comes back empty.
+using BodyReader =
+    std::function<Result<std::optional<std::string>>(std::size_t limit, BodyUse use)>;
 
 // The body is a byte string: JSON text or raw bytes travel in it without conversion.
 struct Request {
@@ -55,9 +60,10 @@ struct Request {
   BodyReader read_body = nullptr;
 };
 
-// The request's body, moved out, or nothing when it is longer than `limit` bytes, or the failure
-// of its reader.
-Result<std::optional<std::string>> take_body(Request& request, std::size_t limit);
+// The request's body, moved out (empty when only counted), or nothing when it is longer than
+// `limit` bytes, or the failure of its reader.
+Result<std::optional<std::string>> take_body(Request& request, std::size_t limit,
+                                             BodyUse use = BodyUse::keep);
 
 struct Response {
   std::uint16_t status = 200;

@@ -127,9 +127,13 @@ Result<RequestHead> read_request_head(http::Request& request, UrlCache& origins)
   };
 }
 
-Result<std::string> take_request_body(http::Request& request, BodyKind kind) {
+http::BodyUse body_use(BodyKind kind, bool allowed) {
+  return kind == BodyKind::bytes && !allowed ? http::BodyUse::count : http::BodyUse::keep;
+}
+
+Result<std::string> take_request_body(http::Request& request, BodyKind kind, http::BodyUse use) {
   const std::size_t limit = kind == BodyKind::bytes ? kMaxBytesBody : kMaxJsonText;
-  Result<std::optional<std::string>> body = http::take_body(request, limit);
+  Result<std::optional<std::string>> body = http::take_body(request, limit, use);
   if (!body) {
     return Failure{body.error()};
   }

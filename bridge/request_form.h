@@ -27,7 +27,12 @@ Result<RequestHead> read_request_head(http::Request& request, UrlCache& origins)
 
 // The body's bytes, taken from `request`; a body larger than its kind's bound
 // (bridge/input_limits.h) is refused without being read to its end.
-Result<std::string> take_request_body(http::Request& request, BodyKind kind);
+Result<std::string> take_request_body(http::Request& request, BodyKind kind,
+                                      http::BodyUse use = http::BodyUse::keep);
+
+// How much of a body a request needs: a refused request never reads its bytes, but a JSON body
+// must still be shown valid before the refusal, so it is kept to be checked.
+http::BodyUse body_use(BodyKind kind, bool allowed);
 
 // The body as its content type says. A JSON body is checked whole but not built (JsonText);
 // nesting deeper than kMaxJsonDepth is refused before any of it is read. Any thread; a stop

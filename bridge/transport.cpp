@@ -123,12 +123,13 @@ void Transport::handle_ipc_request(http::Request request, std::string_view webvi
     report_invoke_key_mismatch();
     return;
   }
-  auto body = take_request_body(request, (*head).body_kind);
+  const BodyKind kind = (*head).body_kind;
+  Authorisation authorisation = authorise((*head).request, *webview);
+  auto body = take_request_body(request, kind, body_use(kind, authorisation.allowed));
   if (!body) {
     answer(text_answer(500, body.error()));
     return;
   }
-  const BodyKind kind = (*head).body_kind;
   // Raw bytes are not read through, whatever their size.
   const std::size_t text_size = kind == BodyKind::json ? (*body).size() : 0;
   // Shared: the answer is still needed when the background refuses the text.
@@ -138,10 +139,10 @@ void Transport::handle_ipc_request(http::Request request, std::string_view webvi
       [body = std::move(*body), kind](std::stop_token stop) mutable {
         return parse_request_body(std::move(body), kind, std::move(stop));
       },
-      [this, head = std::move(*head), webview = std::move(webview),
-       answer_once](Result<InvokeBody> parsed) mutable {
-        finish_ipc_request(std::move(parsed), std::move(head), std::move(webview),
-                           std::move(*answer_once));
+      [this, head = std::move(*head), authorisation = std::move(authorisation),
+       webview = std::move(webview), answer_once](Result<InvokeBody> parsed) mutable {
+        finish_ipc_request(std::move(parsed), std::move(head), std::move(authorisation),
+                           std::move(webview), std::move(*answer_once));
       });
   if (!taken) {
     (*answer_once)(waiting_texts_answer());
@@ -149,13 +150,15 @@ void Transport::handle_ipc_request(http::Request request, std::string_view webvi
 }
 
 void Transport::finish_ipc_request(Result<InvokeBody> body, RequestHead head,
-                                   std::shared_ptr<WebViewRef> webview, http::Respond answer) {
+                                   Authorisation authorisation, std::shared_ptr<WebViewRef> webview,
+                                   http::Respond answer) {
   if (!body) {
     answer(text_answer(500, body.error()));
     return;
   }
   head.request.body = std::move(*body);
-  dispatch(std::move(head.request), std::move(webview), request_form_responder(std::move(answer)));
+  dispatch(std::move(head.request), std::move(authorisation), std::move(webview),
+           request_form_responder(std::move(answer)));
 }
 
 void Transport::handle_host_message(HostMessage message, std::string_view webview_label,
@@ -212,13 +215,16 @@ void Transport::finish_host_message(ReadMessage read, std::shared_ptr<WebViewRef
       request.command_key != kChannelFetchKey && !message.custom_protocol_ipc_blocked;
   Responder responder = message_form_responder(webview, data_queue_, request.callback_id,
                                                request.error_id, use_channel);
-  dispatch(std::move(request), std::move(webview), std::move(responder));
+  Authorisation authorisation = authorise(request, *webview);
+  dispatch(std::move(request), std::move(authorisation), std::move(webview), std::move(responder));
 }
 
-void Transport::dispatch(InvokeRequest request, std::shared_ptr<WebViewRef> webview,
-                         Responder responder) {
-  RequestOrigin origin = origins_.classify(request.page_url);
-  Authorisation authorisation = authoriser_.authorise(request.command_key, *webview, origin);
+Authorisation Transport::authorise(const InvokeRequest& request, const WebViewRef& webview) const {
+  return authoriser_.authorise(request.command_key, webview, origins_.classify(request.page_url));
+}
+
+void Transport::dispatch(InvokeRequest request, Authorisation authorisation,
+                         std::shared_ptr<WebViewRef> webview, Responder responder) {
   if (!authorisation.allowed) {
     responder.respond(InvokeResult::error(std::move(authorisation.refusal)));
     return;

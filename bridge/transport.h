@@ -74,12 +74,16 @@ class Transport {
 
  private:
   // The rest of each form's road, on the main thread once its text is read.
-  void finish_ipc_request(Result<InvokeBody> body, RequestHead head,
+  void finish_ipc_request(Result<InvokeBody> body, RequestHead head, Authorisation authorisation,
                           std::shared_ptr<WebViewRef> webview, http::Respond answer);
   void finish_host_message(ReadMessage read, std::shared_ptr<WebViewRef> webview);
-  // The shared road of both forms, for a request whose invoke key matched: authorise, then hand
-  // it to its command family or the application. The responder is called once.
-  void dispatch(InvokeRequest request, std::shared_ptr<WebViewRef> webview, Responder responder);
+  // Decided once per request from what it says of itself, whose key matched; the body plays no
+  // part, so the request form decides before reading it.
+  Authorisation authorise(const InvokeRequest& request, const WebViewRef& webview) const;
+  // The shared road of both forms: refuse, or hand the request to its command family or the
+  // application. The responder is called once.
+  void dispatch(InvokeRequest request, Authorisation authorisation,
+                std::shared_ptr<WebViewRef> webview, Responder responder);
 
   std::string invoke_key_;
   Authoriser authoriser_;

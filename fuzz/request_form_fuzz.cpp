@@ -76,12 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   // once, and never further than the bound.
   int reads = 0;
   request.read_body = [&reads, body = data.ConsumeRemainingBytesAsString()](
-                          std::size_t limit) -> Result<std::optional<std::string>> {
+                          std::size_t limit,
+                          http::BodyUse use) -> Result<std::optional<std::string>> {
     ++reads;
     if (limit != bridge::kMaxBytesBody && limit != bridge::kMaxJsonText) {
       std::abort();
     }
-    return body.size() > limit ? std::nullopt : std::optional<std::string>(body);
+    if (body.size() > limit) {
+      return std::optional<std::string>();
+    }
+    return std::optional<std::string>(use == http::BodyUse::keep ? body : std::string());
   };
 
   int answers = 0;

@@ -13,9 +13,11 @@ void collect_header(const char* name, const char* value, gpointer headers) {
 
 // Stops once the body is longer than `limit`, so that a page cannot make the shell hold more. A
 // stream that fails midway is a failure, never a shorter body.
-Result<std::optional<std::string>> read_body(WebKitURISchemeRequest* request, std::size_t limit) {
+Result<std::optional<std::string>> read_body(WebKitURISchemeRequest* request, std::size_t limit,
+                                             http::BodyUse use) {
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   std::string body;
+  std::size_t size = 0;
   if (stream == nullptr) {
     return std::optional<std::string>(std::move(body));
   }
@@ -33,11 +35,14 @@ Result<std::optional<std::string>> read_body(WebKitURISchemeRequest* request, st
     if (got == 0) {
       break;
     }
-    if (static_cast<std::size_t>(got) > limit - body.size()) {
+    if (static_cast<std::size_t>(got) > limit - size) {
       too_long = true;
       break;
     }
-    body.append(buffer, static_cast<std::size_t>(got));
+    size += static_cast<std::size_t>(got);
+    if (use == http::BodyUse::keep) {
+      body.append(buffer, static_cast<std::size_t>(got));
+    }
   }
   g_object_unref(stream);
   if (too_long) {
@@ -60,7 +65,9 @@ http::Request read_scheme_request(WebKitURISchemeRequest* request) {
   std::shared_ptr<WebKitURISchemeRequest> held(
       WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
       [](WebKitURISchemeRequest* object) { g_object_unref(object); });
-  result.read_body = [held](std::size_t limit) { return read_body(held.get(), limit); };
+  result.read_body = [held](std::size_t limit, http::BodyUse use) {
+    return read_body(held.get(), limit, use);
+  };
   return result;
 }
 

@@ -116,15 +116,16 @@ std::wstring user_interface_language() {
 // page cannot make the shell hold more. A stream that fails midway is a failure, never a shorter
 // body.
 Result<std::optional<std::string>> read_content(ICoreWebView2WebResourceRequest* request,
-                                                std::size_t limit) {
+                                                std::size_t limit, http::BodyUse use) {
   std::string bytes;
   ComPtr<IStream> content;
   if (FAILED(request->get_Content(content.put())) || !content) {
     return std::optional<std::string>(std::move(bytes));  // no body
   }
   char chunk[16384];
-  while (bytes.size() <= limit) {
-    const std::size_t wanted = std::min(sizeof chunk - 1, limit - bytes.size()) + 1;
+  std::size_t size = 0;
+  while (size <= limit) {
+    const std::size_t wanted = std::min(sizeof chunk - 1, limit - size) + 1;
     ULONG got = 0;
     if (const HRESULT read = content->Read(chunk, static_cast<ULONG>(wanted), &got); FAILED(read)) {
       return Failure{"cannot read the request body: " + hresult_text(read)};
@@ -132,7 +133,10 @@ Result<std::optional<std::string>> read_content(ICoreWebView2WebResourceRequest*
     if (got == 0) {
       return std::optional<std::string>(std::move(bytes));
     }
-    bytes.append(chunk, got);
+    size += got;
+    if (use == http::BodyUse::keep) {
+      bytes.append(chunk, got);
+    }
   }
   return std::optional<std::string>();
 }
@@ -167,7 +171,9 @@ http::Request read_request(ICoreWebView2WebResourceRequest* request, std::string
   // refused on its headers never reads its body.
   request->AddRef();
   result.read_body = [held = ComPtr<ICoreWebView2WebResourceRequest>::adopt(request)](
-                         std::size_t limit) { return read_content(held.get(), limit); };
+                         std::size_t limit, http::BodyUse use) {
+    return read_content(held.get(), limit, use);
+  };
   return result;
 }
 

@@ -189,7 +189,7 @@ TEST(RequestForm, JsonBodyIsCheckedButNotBuilt) {
 TEST(RequestForm, ReaderIsAskedForNoMoreThanTheBound) {
   http::Request request = with_changes({});
   std::optional<std::size_t> asked;
-  request.read_body = [&](std::size_t limit) -> Result<std::optional<std::string>> {
+  request.read_body = [&](std::size_t limit, http::BodyUse) -> Result<std::optional<std::string>> {
     asked = limit;
     return std::optional<std::string>();
   };
@@ -200,7 +200,7 @@ TEST(RequestForm, ReaderIsAskedForNoMoreThanTheBound) {
 
   // A stream that fails midway is no shorter body.
   request = with_changes({});
-  request.read_body = [](std::size_t) -> Result<std::optional<std::string>> {
+  request.read_body = [](std::size_t, http::BodyUse) -> Result<std::optional<std::string>> {
     return Failure{"cannot read the request body: the stream failed"};
   };
   EXPECT_EQ(read_request_form(std::move(request), origins).error(),

@@ -215,7 +215,7 @@ TEST_F(TransportTest, BodyOfARequestWithTheWrongKeyIsNeverRead) {
   ::testing::internal::CaptureStderr();
   http::Request request = post("hello", {{"Kestrav-Invoke-Key", "wrong-key-value"}});
   bool read = false;
-  request.read_body = [&](std::size_t) -> Result<std::optional<std::string>> {
+  request.read_body = [&](std::size_t, http::BodyUse) -> Result<std::optional<std::string>> {
     read = true;
     return std::optional<std::string>(std::string(200, '['));
   };
@@ -227,6 +227,49 @@ TEST_F(TransportTest, BodyOfARequestWithTheWrongKeyIsNeverRead) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 500);
   EXPECT_EQ(answer->body, "request body is larger than 16777216 bytes");
+}
+
+// A body that no command will read is counted, not kept; its size and its stream still decide
+// the answer before the refusal does. A JSON body is kept, to be shown valid first.
+TEST_F(TransportTest, BodiesOfRefusedRequestsAreCountedAndAnsweredAsBefore) {
+  using Read = Result<std::optional<std::string>>;
+  const http::Headers bytes{{"Content-Type", "application/octet-stream"}};
+  const std::string refusal = "\"Command plugin:window|title not allowed by ACL\"";
+  const std::string stream_failed = "cannot read the request body: the stream failed";
+  struct Case {
+    http::Request request;
+    Read read;
+    http::BodyUse use;
+    std::uint16_t status;
+    std::string body;
+  };
+  const Case cases[] = {
+      {post("plugin:window|title", bytes), std::optional<std::string>(""), http::BodyUse::count,
+       200, refusal},
+      {post("plugin:window|title", bytes), std::optional<std::string>(), http::BodyUse::count, 500,
+       "request body is larger than 67108864 bytes"},
+      {post("plugin:window|title", bytes), Failure{stream_failed}, http::BodyUse::count, 500,
+       stream_failed},
+      {post("plugin:window|title"), std::optional<std::string>("["), http::BodyUse::keep, 500,
+       parse_request_body("[", BodyKind::json).error()},
+      {post("hello", bytes), std::optional<std::string>("xyz"), http::BodyUse::keep, 200,
+       "\"Command hello not found\""},
+      {post("plugin:__KESTRAV_CHANNEL__|fetch", bytes), std::optional<std::string>("xyz"),
+       http::BodyUse::keep, 200, "\"missing channel id header\""},
+  };
+  for (const auto& c : cases) {
+    http::Request request = c.request;
+    std::vector<http::BodyUse> uses;
+    request.read_body = [&](std::size_t, http::BodyUse use) -> Read {
+      uses.push_back(use);
+      return c.read;
+    };
+    auto answer = send(std::move(request));
+    ASSERT_TRUE(answer) << c.body;
+    EXPECT_EQ(uses, std::vector<http::BodyUse>{c.use}) << c.body;
+    EXPECT_EQ(answer->status, c.status) << c.body;
+    EXPECT_EQ(answer->body, c.body);
+  }
 }
 
 TEST_F(TransportTest, RefusedMessagesSettleThePagesPromise) {

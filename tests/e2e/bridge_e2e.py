@@ -9,6 +9,7 @@ Each case starts an X server of its own (Xvfb). Exit status 0 when the case pass
 """
 
 import argparse
+import json
 import os
 import subprocess
 import sys
@@ -192,7 +193,7 @@ def case_close_queued(args, home):
 
 # Texts over the size bound by host message, posted while two of the slowest texts under it fill
 # what a page may have waiting: one over it in UTF-16 code units, of which only the head crosses
-# from the page, and three over it only in UTF-8 bytes.
+# from the page, and three over it only in UTF-8 bytes. Then request bodies at the bound and over it.
 OVERSIZED_PAGE = """<!doctype html>
 <script>""" + BRIDGE_JS + """
 (async () => {{
@@ -206,18 +207,32 @@ OVERSIZED_PAGE = """<!doctype html>
   const worst = '[' + '[],'.repeat(Math.floor((16 * 1024 * 1024 - 200) / 3)) + '[]]';
   const answers = [post(worst), post(worst), post('"' + 'x'.repeat(17 * 1024 * 1024) + '"')];
   for (let i = 0; i < 3; i++) answers.push(post('"' + '\\u20ac'.repeat(6 * 1024 * 1024) + '"'));
-  report({{answers: await Promise.all(answers)}});
+  // Raw bytes for a refused command, at the bound and one byte over it.
+  const bytes = new Uint8Array(64 * 1024 * 1024 + 1);
+  const bodies = [];
+  for (const body of [bytes.subarray(0, bytes.length - 1), bytes]) {{
+    const response = await realFetch('ipc://localhost/plugin%3Awindow%7Ctitle', {{method: 'POST',
+        body, headers: {{'Content-Type': 'application/octet-stream', 'Kestrav-Callback': '1',
+                         'Kestrav-Error': '2', 'Kestrav-Invoke-Key': invokeKey}}}});
+    bodies.push([response.status, await response.text()]);
+  }}
+  report({{answers: await Promise.all(answers), bodies}});
 }})();
 </script>"""
 
 
 def case_oversized(args, home):
-    """Texts over the bound are refused as too large and hold no room meant for waiting ones."""
+    """Texts over the bound are refused as too large and hold no room meant for waiting ones;
+    a refused request's raw bytes are answered by their size first."""
     def judge(server):
-        answers = server.next_report("the answers", timeout=60)["answers"]
+        report = server.next_report("the answers", timeout=60)
+        answers = report["answers"]
         too_large = "IPC message is larger than 16777216 bytes"
         check(answers == [ANSWERS["refused_title"]] * 2 + [too_large] * 4,
               f"answers: {[a[:80] for a in answers]}")
+        bodies = [[200, json.dumps(ANSWERS["refused_title"])],
+                  [500, "request body is larger than 67108864 bytes"]]
+        check(report["bodies"] == bodies, f"request bodies: {report['bodies']}")
 
     product_page(args, home, OVERSIZED_PAGE, judge)
 
