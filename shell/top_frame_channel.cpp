@@ -25,15 +25,31 @@ std::string page_sender_script(std::string_view bridge_script, std::string_view 
 }
 
 std::string top_frame_forwarder_script(std::string_view handler, std::string_view event_type,
-                                       std::size_t limit, std::size_t head) {
+                                       const ForwarderBounds& bounds) {
   const std::string object(handler);
-  return ";((send, limit, head) => {\n  document.addEventListener('" + std::string(event_type) +
+  return ";((send, limit, head, piece) => {\n  document.addEventListener('" +
+         std::string(event_type) +
          "', (event) => {\n"
          "    const s = event.detail;\n"
-         "    if (typeof s === 'string') send(s.length > limit ? [s.slice(0, head)] : s);\n"
+         "    if (typeof s !== 'string') return;\n"
+         "    if (s.length > limit) {\n"
+         "      send({head: s.slice(0, head)});\n"
+         "    } else if (s.length <= piece) {\n"
+         "      send(s);\n"
+         "    } else {\n"
+         "      const pieces = [];\n"
+         "      for (let at = 0; at < s.length;) {\n"
+         "        let end = Math.min(at + piece, s.length);\n"
+         "        const last = s.charCodeAt(end - 1);\n"
+         "        if (end < s.length && last >= 0xD800 && last <= 0xDBFF) end--;\n"
+         "        pieces.push(s.slice(at, end));\n"
+         "        at = end;\n"
+         "      }\n"
+         "      send(pieces);\n"
+         "    }\n"
          "  });\n})(" +
-         object + ".postMessage.bind(" + object + "), " + std::to_string(limit) + ", " +
-         std::to_string(head) + ")";
+         object + ".postMessage.bind(" + object + "), " + std::to_string(bounds.limit) + ", " +
+         std::to_string(bounds.head) + ", " + std::to_string(bounds.piece) + ")";
 }
 
 }  // namespace kestrav::platform

@@ -30,11 +30,21 @@ std::string make_message_event_type();
 // reach.
 std::string page_sender_script(std::string_view bridge_script, std::string_view event_type);
 
+// How the top frame's forwarder hands a text over, all in UTF-16 code units: a text longer than
+// `limit`, and so longer than `limit` UTF-8 bytes too, as an object whose "head" holds only its
+// first `head` units, since the engine copies whatever is sent into the shell's process before
+// the shell can refuse it; one longer than `piece` as an array of its pieces in order, none longer
+// than `piece` and none ending inside a surrogate pair, since the engine turns each string it
+// hands over into UTF-8 in one buffer of the string's size, which it keeps for a while after.
+struct ForwarderBounds {
+  std::size_t limit;
+  std::size_t head;
+  std::size_t piece;
+};
+
 // The top frame's script in the shell's world: hands the text of each such event to the engine's
-// message handler object `handler`. A text longer than `limit` UTF-16 code units, and so longer
-// than `limit` UTF-8 bytes too, is sent as an array that holds only its first `head` units: the
-// engine copies whatever is sent into the shell's process before the shell can refuse it.
+// message handler object `handler`, whole or as `bounds` say.
 std::string top_frame_forwarder_script(std::string_view handler, std::string_view event_type,
-                                       std::size_t limit, std::size_t head);
+                                       const ForwarderBounds& bounds);
 
 }  // namespace kestrav::platform

@@ -1,10 +1,15 @@
 #include "shell/gtk/gtk_web_view.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
+#include "bridge/host_message.h"
 #include "bridge/input_limits.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/uri_scheme.h"
@@ -19,6 +24,11 @@ struct GtkShellWebView::Scheme {
 };
 
 namespace {
+
+// The engine keeps the UTF-8 buffer of each string it hands over for a while after: a flood of
+// large texts sent in pieces of this many code units leaves buffers of a piece's size behind, not
+// of a whole text's.
+constexpr std::size_t kHostMessagePiece = std::size_t{1024} * 1024;
 
 WebKitWebsiteDataManager* data_manager(const std::optional<std::string>& folder, bool incognito) {
   if (incognito) {
@@ -46,22 +56,50 @@ WebKitSettings* engine_settings(const platform::WebViewSettings& wanted) {
   return settings;
 }
 
-// The text a page posted, as the shell's forwarder sends it: the text itself, or for one over the
-// bound its head alone in an array. The engine's UTF-8 copy is handed on as it is. Nothing for
-// any other value, which the forwarder never sends.
-std::optional<bridge::HostMessage> read_posted_text(JSCValue* value) {
-  const bool cut = jsc_value_is_array(value);
-  std::unique_ptr<JSCValue, void (*)(gpointer)> text(
-      cut ? jsc_value_object_get_property_at_index(value, 0) : JSC_VALUE(g_object_ref(value)),
-      &g_object_unref);
-  if (!jsc_value_is_string(text.get())) {
-    return std::nullopt;
-  }
-  GBytes* bytes = jsc_value_to_string_as_bytes(text.get());
+using OwnedValue = std::unique_ptr<JSCValue, void (*)(gpointer)>;
+
+OwnedValue owned(JSCValue* value) {
+  return OwnedValue(value, &g_object_unref);
+}
+
+// The engine's UTF-8 copy of a string value, kept as it is.
+SharedText utf8_text(JSCValue* text) {
+  GBytes* bytes = jsc_value_to_string_as_bytes(text);
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  std::shared_ptr<const void> owner(bytes, &g_bytes_unref);
-  return bridge::HostMessage{share_text(std::move(owner), std::string_view(data, size)), cut};
+  return share_text(std::shared_ptr<GBytes>(bytes, &g_bytes_unref), std::string_view(data, size));
+}
+
+// The text a page posted, as the shell's forwarder sends it (shell/top_frame_channel.h): the text
+// itself, its pieces, or for one over the bound its head alone. Nothing for any other value,
+// which the forwarder never sends.
+std::optional<bridge::HostMessage> read_posted_text(JSCValue* value) {
+  if (jsc_value_is_string(value)) {
+    return bridge::HostMessage{utf8_text(value), false};
+  }
+  if (jsc_value_is_array(value)) {
+    const std::int32_t count =
+        jsc_value_to_int32(owned(jsc_value_object_get_property(value, "length")).get());
+    bridge::HostMessagePieces pieces;
+    for (std::int32_t i = 0; i < count; ++i) {
+      auto piece = owned(jsc_value_object_get_property_at_index(value, static_cast<guint>(i)));
+      if (!jsc_value_is_string(piece.get())) {
+        return std::nullopt;
+      }
+      if (!pieces.add(*utf8_text(piece.get()))) {
+        break;
+      }
+    }
+    return std::move(pieces).take();
+  }
+  if (!jsc_value_is_object(value)) {
+    return std::nullopt;
+  }
+  auto head = owned(jsc_value_object_get_property(value, "head"));
+  if (!jsc_value_is_string(head.get())) {
+    return std::nullopt;
+  }
+  return bridge::HostMessage{utf8_text(head.get()), true};
 }
 
 // The engine's request, answered once on the main thread.
@@ -106,7 +144,9 @@ GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebView
   WebKitUserScript* forwarder = webkit_user_script_new_for_world(
       platform::top_frame_forwarder_script(
           std::string("window.webkit.messageHandlers.") + kHostMessageChannel, event_type,
-          bridge::kMaxJsonText, bridge::kHostMessageHead)
+          {.limit = bridge::kMaxJsonText,
+           .head = bridge::kHostMessageHead,
+           .piece = kHostMessagePiece})
           .c_str(),
       WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       platform::kShellScriptWorld, nullptr, nullptr);

@@ -288,6 +288,35 @@ def case_sender_address(args, home):
     page_case(args, home, args.bridge_host, {"/": NAVIGATING_PAGE, "/held": None}, judge)
 
 
+# Host messages long enough to cross in pieces, made of surrogate pairs: with and without a
+# leading character, one of the two has a pair at every place a piece could end.
+PIECES_PAGE = """<!doctype html>
+<script>""" + BRIDGE_JS + """
+(async () => {{
+  await outcome(internals.invoke('hello'));  // catches the invoke key
+  const pairs = '\\u{{1F600}}'.repeat(1536 * 1024);
+  const texts = {{pairs, shifted: 'a' + pairs, mixed: 'x\\u20ac\\u{{10348}}'.repeat(700 * 1024)}};
+  const r = {{}};
+  for (const [name, text] of Object.entries(texts)) {{
+    const answer = await outcome(sendMessageForm('echo', text));
+    r[name] = answer.ok === text ? 'same'
+        : answer.error?.slice(0, 200) ?? `${{answer.ok.length}} code units`;
+  }}
+  report(r);
+}})();
+</script>"""
+
+
+def case_pieces(args, home):
+    """Long host messages arrive exactly as they were sent."""
+    def judge(server):
+        answers = server.next_report("the echoes", timeout=60)
+        check(answers == {"pairs": "same", "shifted": "same", "mixed": "same"},
+              f"echoes: {answers}")
+
+    page_case(args, home, args.bridge_host, {"/": PIECES_PAGE}, judge)
+
+
 # A page of 127.0.0.1 posts host messages without pause while it navigates to another site, and
 # goes on until its document is gone; the page it goes to posts one of its own. Each is credited to
 # an address the host prints.
@@ -376,7 +405,7 @@ def case_history_back(args, home):
 CASES = {"bridge": case_bridge, "strict": case_strict, "events": case_events,
          "frames": case_frames, "flood": case_flood, "close-queued": case_close_queued,
          "oversized": case_oversized, "sender-address": case_sender_address,
-         "history-back": case_history_back, "cross-site": case_cross_site}
+         "history-back": case_history_back, "cross-site": case_cross_site, "pieces": case_pieces}
 
 
 def main():

@@ -1,10 +1,10 @@
 // The program's run path with a test context for the page bridge: the event family is granted
 // to pages of 127.0.0.1, and the application answers "large_result" with a JSON object of at
 // least the requested size, and "answer_later" with "late" after the requested milliseconds, from
-// a thread of its own; "whence" prints its payload's "tag" in JSON and the address it was credited
-// to, as one line "whence TAG ADDRESS". Arguments: the address of the page to show, then optionally
-// "https-scheme" for the shell's schemes in their https form, or "translucent-background" for a
-// window whose background colour is half transparent.
+// a thread of its own; "echo" answers its payload as it came; "whence" prints its payload's "tag"
+// in JSON and the address it was credited to, as one line "whence TAG ADDRESS". Arguments: the
+// address of the page to show, then optionally "https-scheme" for the shell's schemes in their
+// https form, or "translucent-background" for a window whose background colour is half transparent.
 
 #include <chrono>
 #include <cstdio>
@@ -30,6 +30,10 @@ void test_command(kestrav::bridge::Invocation call) {
       std::this_thread::sleep_for(wait);
       responder.respond(InvokeResult::json("\"late\""));
     }).detach();
+    return;
+  }
+  if (call.command == "echo" && body != nullptr) {
+    call.responder.respond(InvokeResult::json(body->dump()));
     return;
   }
   if (call.command == "whence" && body != nullptr && body->is_object() && body->contains("tag")) {
