@@ -13,7 +13,7 @@ bool HostMessagePieces::add(std::string_view piece) {
   }
   if (piece.size() > kMaxJsonText - text_.size()) {
     cut_ = true;
-    text_.append(piece.substr(0, kHostMessageHead - std::min(text_.size(), kHostMessageHead)));
+    text_.append(piece.substr(0, kHostMessageHead));
     text_.resize(std::min(text_.size(), kHostMessageHead));
     text_.shrink_to_fit();
     return false;
