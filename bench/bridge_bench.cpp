@@ -39,6 +39,7 @@ struct Fixture {
       .find_webview = [this](std::string_view) { return webview; },
       .app_commands = {},
       .parse_in_background = {},
+      .post_to_main = {},
   }};
 };
 
@@ -113,6 +114,7 @@ void BM_WorstMessageOnTheMainThread(benchmark::State& state) {
                                      return true;
                                    })
                                  : nullptr,
+      .post_to_main = {},
   }};
   const std::string head = R"({"cmd":"plugin:window|title","callback":1,"error":2,"payload":[)";
   const std::string tail = R"([]],"options":null,"__KESTRAV_INVOKE_KEY__":"0123456789abcdefghij"})";
