@@ -87,9 +87,9 @@ bool check_unused_json_body(http::BodyReader read, std::size_t background_from,
   }
   auto pieces = std::make_shared<PiecesFromMain>(post, std::move(read));
   auto failure = std::make_shared<std::optional<std::string>>();
-  const std::size_t held = start->text.size();
+  // Until it is read through, the rest of the body waits in the engine, up to the bound.
   return background(
-      owner, held,
+      owner, kMaxJsonText,
       [start, pieces, failure](std::stop_token stop) {
         *failure = check_json_pieces(
             start_then(*start, [&pieces, stop] { return pieces->next(stop); }), stop);

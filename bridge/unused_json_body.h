@@ -16,8 +16,9 @@ namespace kestrav::bridge {
 // Main thread. Checks the body that `read` hands out as the request form checks a JSON body, and
 // gives `done` the failure, or nothing for a valid body, on the main thread. The first
 // `background_from` bytes are read at once; a body that ends there is checked at once, a longer
-// one on `background` (holding only what it has read so far in the bounds), which asks the main
-// thread for each further piece through `post`, so that `read` is only ever called there. Without
+// one on `background` (counting as large as the bound allows, as the engine holds the rest),
+// which asks the main thread for each further piece through `post`, so that `read` is only ever
+// called there. Without
 // a background the whole check runs at once. False, with `done` not called, when the background
 // refuses the body.
 bool check_unused_json_body(http::BodyReader read, std::size_t background_from,
