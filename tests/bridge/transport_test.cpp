@@ -320,7 +320,9 @@ TEST_F(TransportTest, BodiesOfRefusedRequestsAreAnsweredAsBefore) {
 // body's.
 TEST_F(TransportTest, LongBodiesOfRefusedRequestsAreCheckedOnTheWorkerPieceByPiece) {
   kestrav::testing::MainLoop main;
-  BoundedWorker worker("text parser", {.per_owner = kMaxJsonText, .total = kMaxJsonText},
+  // The worker lets go of a check's reservation only after its answer: room for two.
+  BoundedWorker worker("text parser",
+                       {.per_owner = kMaxWaitingTextsPerWebView, .total = kMaxWaitingTexts},
                        [](std::exception_ptr) { ADD_FAILURE(); });
   background = bounded_hop(worker, main.poster());
   post_to_main = main.poster();
