@@ -35,18 +35,48 @@ const std::string* Headers::find(std::string_view name) const {
   return nullptr;
 }
 
-Result<std::optional<std::string>> take_body(Request& request, std::size_t limit, BodyUse use) {
+BodyReader take_body_pieces(Request& request) {
   if (request.read_body) {
-    return std::exchange(request.read_body, nullptr)(limit, use);
+    return std::exchange(request.read_body, nullptr);
   }
-  std::string body = std::exchange(request.body, {});
-  if (body.size() > limit) {
-    return std::optional<std::string>();
+  return [body = std::exchange(request.body, {}), at = std::size_t{0}]() mutable {
+    constexpr std::size_t kPiece = 16384;
+    std::string piece = body.substr(at, kPiece);
+    at += piece.size();
+    return Result<std::string>(std::move(piece));
+  };
+}
+
+Result<std::optional<std::string>> take_body(Request& request, std::size_t limit, BodyUse use) {
+  if (!request.read_body) {
+    std::string body = std::exchange(request.body, {});
+    if (body.size() > limit) {
+      return std::optional<std::string>();
+    }
+    if (use == BodyUse::count) {
+      body.clear();
+    }
+    return std::optional<std::string>(std::move(body));
   }
-  if (use == BodyUse::count) {
-    body.clear();
+  BodyReader read = std::exchange(request.read_body, nullptr);
+  std::string body;
+  std::size_t size = 0;
+  for (;;) {
+    Result<std::string> piece = read();
+    if (!piece) {
+      return Failure{piece.error()};
+    }
+    if ((*piece).empty()) {
+      return std::optional<std::string>(std::move(body));
+    }
+    if ((*piece).size() > limit - size) {
+      return std::optional<std::string>();
+    }
+    size += (*piece).size();
+    if (use == BodyUse::keep) {
+      body += *piece;
+    }
   }
-  return std::optional<std::string>(std::move(body));
 }
 
 }  // namespace kestrav::http

@@ -45,10 +45,9 @@ class Headers {
 // end (or past its bound), so that its size and its stream's faults decide the answer as before.
 enum class BodyUse { keep, count };
 
-// Reads at most `limit` bytes of a body; nothing when the body holds more, a failure when the
-// engine's stream fails before the end. A counted body comes back empty.
-using BodyReader =
-    std::function<Result<std::optional<std::string>>(std::size_t limit, BodyUse use)>;
+// The body's next piece, empty at its end, or why the engine's stream failed. Backends that hand
+// bodies out on one thread only call it there.
+using BodyReader = std::function<Result<std::string>()>;
 
 // The body is a byte string: JSON text or raw bytes travel in it without conversion.
 struct Request {
@@ -60,8 +59,12 @@ struct Request {
   BodyReader read_body = nullptr;
 };
 
+// The request's body as pieces: the reader's, or the held body cut in pieces. Either way the
+// request keeps no body afterwards.
+BodyReader take_body_pieces(Request& request);
+
 // The request's body, moved out (empty when only counted), or nothing when it is longer than
-// `limit` bytes, or the failure of its reader.
+// `limit` bytes, or the failure of its reader. Reading stops at the first piece past the bound.
 Result<std::optional<std::string>> take_body(Request& request, std::size_t limit,
                                              BodyUse use = BodyUse::keep);
 

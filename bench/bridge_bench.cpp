@@ -8,6 +8,8 @@
 
 #include "bridge/eval_scripts.h"
 #include "bridge/input_limits.h"
+#include "bridge/json_chunks.h"
+#include "bridge/json_text.h"
 #include "bridge/response_channel.h"
 #include "bridge/transport.h"
 
@@ -37,6 +39,7 @@ struct Fixture {
       .find_webview = [this](std::string_view) { return webview; },
       .app_commands = {},
       .parse_in_background = {},
+      .post_to_main = {},
   }};
 };
 
@@ -111,6 +114,7 @@ void BM_WorstMessageOnTheMainThread(benchmark::State& state) {
                                      return true;
                                    })
                                  : nullptr,
+      .post_to_main = {},
   }};
   const std::string head = R"({"cmd":"plugin:window|title","callback":1,"error":2,"payload":[)";
   const std::string tail = R"([]],"options":null,"__KESTRAV_INVOKE_KEY__":"0123456789abcdefghij"})";
@@ -130,6 +134,32 @@ void BM_WorstMessageOnTheMainThread(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WorstMessageOnTheMainThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Checking the worst-shaped text under the size bound: whole (0), or in pieces of 16 KiB (1), as
+// a body read from the engine's stream would be.
+void BM_WorstTextChecked(benchmark::State& state) {
+  std::string text = "[";
+  while (text.size() + 3 + 2 <= kMaxJsonText) {
+    text += "[],";
+  }
+  text += "[]]";
+  constexpr std::size_t kPiece = 16384;
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      JsonEvents passed_over;
+      benchmark::DoNotOptimize(read_json_events(text, passed_over));
+    } else {
+      std::size_t at = 0;
+      benchmark::DoNotOptimize(check_json_pieces([&]() -> Result<std::string_view> {
+        std::string_view piece = std::string_view(text).substr(at, kPiece);
+        at += piece.size();
+        return piece;
+      }));
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_WorstTextChecked)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A large result parked by a channel and fetched over the request form, as the page does.
 void BM_ChannelFetch(benchmark::State& state) {

@@ -11,9 +11,10 @@ With --floor the shell is held against a bare engine host (flood_floor) in turns
 forms: forty 16 MiB texts by host message, then forty 40 MiB request bodies with the right key
 for a refused command; twenty short round trips are timed meanwhile, and the window is closed as
 soon as they are done, with the flood still queued. Each side's figures are printed, then the
-shell's over the floor's.
+shell's over the floor's. A third form (--forms json-bodies) sends the worst-shaped 16 MiB text
+as a JSON body for the refused command, which is read through before the refusal.
 
-Usage: flood.py --host PATH --close-tool PATH [--runs 1] [--close-early | --floor PATH]
+Usage: flood.py --host PATH --close-tool PATH [--runs 1] [--close-early | --floor PATH [--forms ...]]
 It starts an X server of its own."""
 
 import argparse
@@ -153,6 +154,22 @@ def run_once(args, home):
         server.close()
 
 
+# The request form with the worst-shaped text as a JSON body, refused: it is still read through.
+SHELL_JSON_BODIES = SHELL_BODIES.replace("method: 'POST', body,", "method: 'POST', body: worst,") \
+    .replace("'application/octet-stream'", "'application/json'")
+FLOOR_JSON_BODIES = FLOOR_BODIES.replace("{{method: 'POST', body}}",
+                                         "{{method: 'POST', body: worst}}")
+assert SHELL_JSON_BODIES.count("body: worst") == FLOOR_JSON_BODIES.count("body: worst") == 1
+assert "application/json" in SHELL_JSON_BODIES
+
+FORMS = {
+    "messages": ("message form, forty 16 MiB texts", SHELL_MESSAGES, FLOOR_MESSAGES),
+    "bodies": ("request form, forty 40 MiB bodies", SHELL_BODIES, FLOOR_BODIES),
+    "json-bodies": ("request form, forty 16 MiB JSON bodies", SHELL_JSON_BODIES,
+                    FLOOR_JSON_BODIES),
+}
+
+
 def run_side(args, home, program_path, page):
     server = Server({"/": page})
     program = Program([program_path, server.origin + "/"], home)
@@ -174,8 +191,7 @@ def side_line(name, r):
 
 
 def against_floor(args):
-    forms = [("message form, forty 16 MiB texts", SHELL_MESSAGES, FLOOR_MESSAGES),
-             ("request form, forty 40 MiB bodies", SHELL_BODIES, FLOOR_BODIES)]
+    forms = [FORMS[name] for name in args.forms]
     for run in range(args.runs):
         for form, shell_page, floor_page in forms:
             results = {}
@@ -205,6 +221,8 @@ def main():
     parser.add_argument("--runs", type=int, default=1)
     parser.add_argument("--close-early", action="store_true")
     parser.add_argument("--floor")
+    parser.add_argument("--forms", nargs="+", choices=list(FORMS), default=list(FORMS),
+                        help="with --floor: which floods to run")
     args = parser.parse_args()
     if args.floor:
         against_floor(args)

@@ -52,48 +52,11 @@ class StoppableChars {
   unsigned since_check_ = 0;
 };
 
-// Where a text first nests deeper than the limit, counting brackets outside strings, as "line L,
-// column C".
-std::string too_deep_at(std::string_view text) {
-  int depth = 0;
-  bool in_string = false;
-  std::size_t line = 1;
-  std::size_t column = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    ++column;
-    if (c == '\n') {
-      ++line;
-      column = 0;
-    }
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-        ++column;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJsonDepth) {
-        return "line " + std::to_string(line) + ", column " + std::to_string(column);
-      }
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return {};
-}
-
 // Before parsing: the parser would build every level first, at many times the text's size.
 std::optional<std::string> too_deep(std::string_view text) {
-  if (std::string at = too_deep_at(text); !at.empty()) {
-    return "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels at " + at;
-  }
-  return std::nullopt;
+  NestingScan scan;
+  scan.feed(text);
+  return scan.failure();
 }
 }  // namespace
 

@@ -10,11 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
+#include "bridge/json_nesting.h"
 
 namespace kestrav::bridge {
-
-// Deeper nesting is refused: copying, comparing or writing such a value recurses once per level.
-inline constexpr int kMaxJsonDepth = 128;
 
 // The value, or a failure text naming line and column. A stop request ends the parse within a
 // few kilobytes of text, with a failure.
@@ -37,6 +35,8 @@ class JsonEvents : public nlohmann::json_sax<nlohmann::json> {
   bool start_array(std::size_t) override { return true; }
   bool end_array() override { return true; }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) final;
+  // The parser's failure text, once parse_error has been called.
+  const std::string& failure() const { return failure_; }
 
  protected:
   // How many characters of the text the reader has taken: up to the end of the event's token,

@@ -127,8 +127,11 @@ Result<RequestHead> read_request_head(http::Request& request, UrlCache& origins)
   };
 }
 
-http::BodyUse body_use(BodyKind kind, bool allowed) {
-  return kind == BodyKind::bytes && !allowed ? http::BodyUse::count : http::BodyUse::keep;
+BodyReading body_reading(BodyKind kind, bool allowed) {
+  if (allowed) {
+    return BodyReading::keep;
+  }
+  return kind == BodyKind::bytes ? BodyReading::count : BodyReading::check_in_pieces;
 }
 
 Result<std::string> take_request_body(http::Request& request, BodyKind kind, http::BodyUse use) {

@@ -30,9 +30,11 @@ Result<RequestHead> read_request_head(http::Request& request, UrlCache& origins)
 Result<std::string> take_request_body(http::Request& request, BodyKind kind,
                                       http::BodyUse use = http::BodyUse::keep);
 
-// How much of a body a request needs: a refused request never reads its bytes, but a JSON body
-// must still be shown valid before the refusal, so it is kept to be checked.
-http::BodyUse body_use(BodyKind kind, bool allowed);
+// What a request does with its body: a refused request never uses its bytes, so raw bytes are
+// only counted, and a JSON body, which must still be shown valid before the refusal, is checked
+// piece by piece (bridge/unused_json_body.h).
+enum class BodyReading { keep, count, check_in_pieces };
+BodyReading body_reading(BodyKind kind, bool allowed);
 
 // The body as its content type says. A JSON body is checked whole but not built (JsonText);
 // nesting deeper than kMaxJsonDepth is refused before any of it is read. Any thread; a stop

@@ -13,6 +13,7 @@
 #include "bridge/message_form.h"
 #include "bridge/request_form.h"
 #include "bridge/responders.h"
+#include "bridge/unused_json_body.h"
 
 namespace kestrav::bridge {
 
@@ -73,6 +74,7 @@ Transport::Transport(TransportConfig config)
       find_webview_(std::move(config.find_webview)),
       app_commands_(std::move(config.app_commands)),
       parse_in_background_(std::move(config.parse_in_background)),
+      post_to_main_(std::move(config.post_to_main)),
       data_queue_(std::make_shared<ChannelDataQueue>()) {
   register_family(channel_family(data_queue_));
 }
@@ -125,15 +127,33 @@ void Transport::handle_ipc_request(http::Request request, std::string_view webvi
   }
   const BodyKind kind = (*head).body_kind;
   Authorisation authorisation = authorise((*head).request, *webview);
-  auto body = take_request_body(request, kind, body_use(kind, authorisation.allowed));
+  const BodyReading reading = body_reading(kind, authorisation.allowed);
+  // Shared: the answer is still needed when the background refuses the text.
+  auto answer_once = std::make_shared<http::Respond>(std::move(answer));
+  if (reading == BodyReading::check_in_pieces) {
+    const bool taken = check_unused_json_body(
+        http::take_body_pieces(request), kParseInBackgroundFrom, parse_in_background_,
+        post_to_main_, webview_label,
+        [this, head = std::move(*head), authorisation = std::move(authorisation),
+         webview = std::move(webview), answer_once](std::optional<std::string> failure) mutable {
+          finish_ipc_request(failure ? Result<InvokeBody>(Failure{std::move(*failure)})
+                                     : Result<InvokeBody>(InvokeBody{}),
+                             std::move(head), std::move(authorisation), std::move(webview),
+                             std::move(*answer_once));
+        });
+    if (!taken) {
+      (*answer_once)(waiting_texts_answer());
+    }
+    return;
+  }
+  auto body = take_request_body(
+      request, kind, reading == BodyReading::count ? http::BodyUse::count : http::BodyUse::keep);
   if (!body) {
-    answer(text_answer(500, body.error()));
+    (*answer_once)(text_answer(500, body.error()));
     return;
   }
   // Raw bytes are not read through, whatever their size.
   const std::size_t text_size = kind == BodyKind::json ? (*body).size() : 0;
-  // Shared: the answer is still needed when the background refuses the text.
-  auto answer_once = std::make_shared<http::Respond>(std::move(answer));
   const bool taken = parse_then(
       parse_in_background_, webview_label, text_size,
       [body = std::move(*body), kind](std::stop_token stop) mutable {

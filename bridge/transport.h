@@ -49,6 +49,9 @@ struct TransportConfig {
   // label, so that a page sending one does not stall the window. Without it every text is read on
   // the main thread.
   BackgroundWork parse_in_background;
+  // The main thread's queue, for a background check that reads a body piece by piece there.
+  // Without it such bodies are checked on the main thread.
+  PostToMain post_to_main;
 };
 
 // The worst-shaped JSON text of this size takes about 10 ms to parse.
@@ -91,6 +94,7 @@ class Transport {
   WebViewLookup find_webview_;
   CommandHandler app_commands_;
   BackgroundWork parse_in_background_;
+  PostToMain post_to_main_;
   std::shared_ptr<ChannelDataQueue> data_queue_;
   UrlCache origin_headers_;
   UrlCache sender_addresses_;

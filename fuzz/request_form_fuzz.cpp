@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "bridge/input_limits.h"
 #include "bridge/transport.h"
 
 namespace {
@@ -37,6 +36,7 @@ bridge::Transport& transport() {
             call.responder.respond(bridge::InvokeResult::json("null"));
           },
       .parse_in_background = {},
+      .post_to_main = {},
   });
   return instance;
 }
@@ -72,25 +72,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   add_header(data, request.headers, "Kestrav-Channel-Id", "0");
   bool right_key = request.headers.find("Kestrav-Invoke-Key") &&
                    *request.headers.find("Kestrav-Invoke-Key") == kKey;
-  // Read on demand, as the GTK backend does: never for a request whose key is wrong, at most
-  // once, and never further than the bound.
+  // Read on demand, as the GTK backend does, in pieces of fuzzed sizes: never for a request whose
+  // key is wrong, and never again once it has ended or failed.
   int reads = 0;
-  request.read_body = [&reads, body = data.ConsumeRemainingBytesAsString()](
-                          std::size_t limit,
-                          http::BodyUse use) -> Result<std::optional<std::string>> {
+  bool ended = false;
+  const bool fails = data.ConsumeBool();
+  const std::size_t piece = data.ConsumeIntegralInRange<std::size_t>(1, 4096);
+  request.read_body = [&, body = data.ConsumeRemainingBytesAsString(),
+                       at = std::size_t{0}]() mutable -> Result<std::string> {
     ++reads;
-    if (limit != bridge::kMaxBytesBody && limit != bridge::kMaxJsonText) {
+    if (ended) {
       std::abort();
     }
-    if (body.size() > limit) {
-      return std::optional<std::string>();
+    std::string next = body.substr(at, piece);
+    at += next.size();
+    ended = next.empty();
+    if (ended && fails) {
+      return Failure{"cannot read the request body: the stream failed"};
     }
-    return std::optional<std::string>(use == http::BodyUse::keep ? body : std::string());
+    return next;
   };
 
   int answers = 0;
   transport().handle_ipc_request(std::move(request), "main", [&](http::Response) { ++answers; });
-  if (answers > 1 || (right_key && answers == 0) || reads > 1 || (reads == 1 && !right_key)) {
+  if (answers > 1 || (right_key && answers == 0) || (reads > 0 && !right_key)) {
     std::abort();
   }
   return 0;

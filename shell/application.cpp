@@ -107,6 +107,8 @@ Application::Application(std::unique_ptr<platform::Backend> backend, AppBuilder 
       .parse_in_background = bounded_hop(
           *text_parser_,
           [this](std::function<void()> task) { backend_->loop().post(std::move(task)); }),
+      .post_to_main =
+          [this](std::function<void()> task) { backend_->loop().post(std::move(task)); },
   });
   for (bridge::CommandFamily& family : bridge::core_families(context_.permissions.manifests)) {
     transport_->register_family(on_workers(std::move(family), *command_workers_));

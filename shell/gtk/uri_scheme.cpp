@@ -11,44 +11,22 @@ void collect_header(const char* name, const char* value, gpointer headers) {
   static_cast<http::Headers*>(headers)->append(name, value);
 }
 
-// Stops once the body is longer than `limit`, so that a page cannot make the shell hold more. A
-// stream that fails midway is a failure, never a shorter body.
-Result<std::optional<std::string>> read_body(WebKitURISchemeRequest* request, std::size_t limit,
-                                             http::BodyUse use) {
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  std::string body;
-  std::size_t size = 0;
+// The next piece of the request's body stream. A stream that fails midway is a failure, never a
+// shorter body.
+Result<std::string> read_piece(GInputStream* stream) {
   if (stream == nullptr) {
-    return std::optional<std::string>(std::move(body));
+    return std::string();
   }
-  char buffer[16384];
-  bool too_long = false;
+  std::string piece(16384, '\0');
   GError* error = nullptr;
-  for (;;) {
-    gssize got = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, &error);
-    if (got < 0) {
-      std::string why = error != nullptr ? error->message : "unknown error";
-      g_clear_error(&error);
-      g_object_unref(stream);
-      return Failure{"cannot read the request body: " + why};
-    }
-    if (got == 0) {
-      break;
-    }
-    if (static_cast<std::size_t>(got) > limit - size) {
-      too_long = true;
-      break;
-    }
-    size += static_cast<std::size_t>(got);
-    if (use == http::BodyUse::keep) {
-      body.append(buffer, static_cast<std::size_t>(got));
-    }
+  gssize got = g_input_stream_read(stream, piece.data(), piece.size(), nullptr, &error);
+  if (got < 0) {
+    std::string why = error != nullptr ? error->message : "unknown error";
+    g_clear_error(&error);
+    return Failure{"cannot read the request body: " + why};
   }
-  g_object_unref(stream);
-  if (too_long) {
-    return std::optional<std::string>();
-  }
-  return std::optional<std::string>(std::move(body));
+  piece.resize(static_cast<std::size_t>(got));
+  return piece;
 }
 
 }  // namespace
@@ -61,12 +39,20 @@ http::Request read_scheme_request(WebKitURISchemeRequest* request) {
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     soup_message_headers_foreach(headers, collect_header, &result.headers);
   }
-  // The reader holds a reference, so that it stays usable as long as the request record lives.
+  // The reader holds the stream, so that it stays usable as long as the request record lives; it
+  // is taken on the first read, as a request refused on its headers never reads its body.
   std::shared_ptr<WebKitURISchemeRequest> held(
       WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
       [](WebKitURISchemeRequest* object) { g_object_unref(object); });
-  result.read_body = [held](std::size_t limit, http::BodyUse use) {
-    return read_body(held.get(), limit, use);
+  result.read_body = [held, stream = std::shared_ptr<GInputStream>()]() mutable {
+    if (!stream) {
+      stream.reset(webkit_uri_scheme_request_get_http_body(held.get()), [](GInputStream* object) {
+        if (object != nullptr) {
+          g_object_unref(object);
+        }
+      });
+    }
+    return read_piece(stream.get());
   };
   return result;
 }

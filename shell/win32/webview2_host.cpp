@@ -112,33 +112,20 @@ std::wstring user_interface_language() {
   return name;
 }
 
-// Reads at most `limit` + 1 bytes: one byte past the limit is enough to refuse the body, and a
-// page cannot make the shell hold more. A stream that fails midway is a failure, never a shorter
-// body.
-Result<std::optional<std::string>> read_content(ICoreWebView2WebResourceRequest* request,
-                                                std::size_t limit, http::BodyUse use) {
-  std::string bytes;
-  ComPtr<IStream> content;
-  if (FAILED(request->get_Content(content.put())) || !content) {
-    return std::optional<std::string>(std::move(bytes));  // no body
+// The next piece of the request's content. A stream that fails midway is a failure, never a
+// shorter body.
+Result<std::string> read_piece(IStream* content) {
+  if (content == nullptr) {
+    return std::string();  // no body
   }
-  char chunk[16384];
-  std::size_t size = 0;
-  while (size <= limit) {
-    const std::size_t wanted = std::min(sizeof chunk - 1, limit - size) + 1;
-    ULONG got = 0;
-    if (const HRESULT read = content->Read(chunk, static_cast<ULONG>(wanted), &got); FAILED(read)) {
-      return Failure{"cannot read the request body: " + hresult_text(read)};
-    }
-    if (got == 0) {
-      return std::optional<std::string>(std::move(bytes));
-    }
-    size += got;
-    if (use == http::BodyUse::keep) {
-      bytes.append(chunk, got);
-    }
+  std::string piece(16384, '\0');
+  ULONG got = 0;
+  if (const HRESULT read = content->Read(piece.data(), static_cast<ULONG>(piece.size()), &got);
+      FAILED(read)) {
+    return Failure{"cannot read the request body: " + hresult_text(read)};
   }
-  return std::optional<std::string>();
+  piece.resize(got);
+  return piece;
 }
 
 http::Request read_request(ICoreWebView2WebResourceRequest* request, std::string uri) {
@@ -167,12 +154,18 @@ http::Request read_request(ICoreWebView2WebResourceRequest* request, std::string
     }
   }
 
-  // Read only when a handler asks (on this thread, while it handles the request): a request
-  // refused on its headers never reads its body.
+  // Read only when a handler asks, and only on this thread: a request refused on its headers
+  // never reads its body.
   request->AddRef();
-  result.read_body = [held = ComPtr<ICoreWebView2WebResourceRequest>::adopt(request)](
-                         std::size_t limit, http::BodyUse use) {
-    return read_content(held.get(), limit, use);
+  result.read_body = [held = ComPtr<ICoreWebView2WebResourceRequest>::adopt(request),
+                      content = ComPtr<IStream>(), asked = false]() mutable {
+    if (!asked) {
+      asked = true;
+      if (FAILED(held->get_Content(content.put()))) {
+        content.reset();
+      }
+    }
+    return read_piece(content.get());
   };
   return result;
 }

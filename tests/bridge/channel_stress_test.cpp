@@ -75,6 +75,7 @@ TEST(ChannelStress, ConcurrentSendsAndFetchesLoseNothing) {
       .find_webview = [&](std::string_view) { return webview; },
       .app_commands = {},
       .parse_in_background = {},
+      .post_to_main = {},
   });
 
   std::mutex results_mutex;

@@ -186,21 +186,26 @@ TEST(RequestForm, JsonBodyIsCheckedButNotBuilt) {
   }
 }
 
-TEST(RequestForm, ReaderIsAskedForNoMoreThanTheBound) {
+TEST(RequestForm, ReaderIsReadNoFurtherThanOnePiecePastTheBound) {
+  // An endless body, 1 MiB at a time.
   http::Request request = with_changes({});
-  std::optional<std::size_t> asked;
-  request.read_body = [&](std::size_t limit, http::BodyUse) -> Result<std::optional<std::string>> {
-    asked = limit;
-    return std::optional<std::string>();
+  std::size_t reads = 0;
+  request.read_body = [&]() -> Result<std::string> {
+    ++reads;
+    return std::string(std::size_t{1} << 20, ' ');
   };
   auto read = read_request_form(std::move(request), origins);
   // JSON, the valid request's content type.
-  EXPECT_EQ(asked, kMaxJsonText);
+  EXPECT_EQ(reads, kMaxJsonText / (std::size_t{1} << 20) + 1);
   EXPECT_EQ(read.error(), "request body is larger than 16777216 bytes");
 
   // A stream that fails midway is no shorter body.
   request = with_changes({});
-  request.read_body = [](std::size_t, http::BodyUse) -> Result<std::optional<std::string>> {
+  reads = 0;
+  request.read_body = [&]() -> Result<std::string> {
+    if (reads++ == 0) {
+      return std::string("[");
+    }
     return Failure{"cannot read the request body: the stream failed"};
   };
   EXPECT_EQ(read_request_form(std::move(request), origins).error(),

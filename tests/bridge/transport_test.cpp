@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <regex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "bridge/response_channel.h"
 #include "context/core_permissions.h"
 #include "recording_webview.h"
+#include "tests/base/main_loop.h"
 
 namespace kestrav::bridge {
 namespace {
@@ -88,6 +90,7 @@ class TransportTest : public ::testing::Test {
         },
         .app_commands = std::move(app_commands),
         .parse_in_background = background,
+        .post_to_main = post_to_main,
     });
     transport->register_family(CommandFamily{
         .name = "window",
@@ -122,6 +125,7 @@ class TransportTest : public ::testing::Test {
 
   std::shared_ptr<RecordingWebView> webview = std::make_shared<RecordingWebView>();
   BackgroundWork background;
+  PostToMain post_to_main;
   std::optional<Transport> transport;
 };
 
@@ -215,9 +219,9 @@ TEST_F(TransportTest, BodyOfARequestWithTheWrongKeyIsNeverRead) {
   ::testing::internal::CaptureStderr();
   http::Request request = post("hello", {{"Kestrav-Invoke-Key", "wrong-key-value"}});
   bool read = false;
-  request.read_body = [&](std::size_t, http::BodyUse) -> Result<std::optional<std::string>> {
+  request.read_body = [&]() -> Result<std::string> {
     read = true;
-    return std::optional<std::string>(std::string(200, '['));
+    return std::string(200, '[');
   };
   EXPECT_FALSE(send(std::move(request)));
   ::testing::internal::GetCapturedStderr();
@@ -229,47 +233,174 @@ TEST_F(TransportTest, BodyOfARequestWithTheWrongKeyIsNeverRead) {
   EXPECT_EQ(answer->body, "request body is larger than 16777216 bytes");
 }
 
-// A body that no command will read is counted, not kept; its size and its stream still decide
-// the answer before the refusal does. A JSON body is kept, to be shown valid first.
-TEST_F(TransportTest, BodiesOfRefusedRequestsAreCountedAndAnsweredAsBefore) {
-  using Read = Result<std::optional<std::string>>;
+// A body that no command will read is counted, or checked piece by piece, not kept; its size,
+// its stream and its JSON still decide the answer before the refusal does, in that order.
+TEST_F(TransportTest, BodiesOfRefusedRequestsAreAnsweredAsBefore) {
   const http::Headers bytes{{"Content-Type", "application/octet-stream"}};
   const std::string refusal = "\"Command plugin:window|title not allowed by ACL\"";
   const std::string stream_failed = "cannot read the request body: the stream failed";
+  const std::string mib(std::size_t{1} << 20, ' ');
+  const std::string deep = std::string(200, '[') + "x";
   struct Case {
     http::Request request;
-    Read read;
-    http::BodyUse use;
+    std::vector<std::string> pieces;  // then the end, or the failure
+    std::optional<std::string> failure;
     std::uint16_t status;
     std::string body;
   };
   const Case cases[] = {
-      {post("plugin:window|title", bytes), std::optional<std::string>(""), http::BodyUse::count,
-       200, refusal},
-      {post("plugin:window|title", bytes), std::optional<std::string>(), http::BodyUse::count, 500,
+      {post("plugin:window|title", bytes), {}, {}, 200, refusal},
+      {post("plugin:window|title", bytes), std::vector<std::string>(64, mib), {}, 200, refusal},
+      {post("plugin:window|title", bytes),
+       std::vector<std::string>(65, mib),
+       {},
+       500,
        "request body is larger than 67108864 bytes"},
-      {post("plugin:window|title", bytes), Failure{stream_failed}, http::BodyUse::count, 500,
-       stream_failed},
-      {post("plugin:window|title"), std::optional<std::string>("["), http::BodyUse::keep, 500,
-       parse_request_body("[", BodyKind::json).error()},
-      {post("hello", bytes), std::optional<std::string>("xyz"), http::BodyUse::keep, 200,
-       "\"Command hello not found\""},
-      {post("plugin:__KESTRAV_CHANNEL__|fetch", bytes), std::optional<std::string>("xyz"),
-       http::BodyUse::keep, 200, "\"missing channel id header\""},
+      {post("plugin:window|title", bytes), {"xyz"}, stream_failed, 500, stream_failed},
+      {post("plugin:window|title"), {}, {}, 200, refusal},
+      {post("plugin:window|title"), {"[1,", "2]"}, {}, 200, refusal},
+      {post("plugin:window|title"),
+       {"[", mib},
+       {},
+       500,
+       parse_request_body("[" + mib, BodyKind::json).error()},
+      {post("plugin:window|title"),
+       {"[", "1", "}"},
+       {},
+       500,
+       parse_request_body("[1}", BodyKind::json).error()},
+      {post("plugin:window|title"),
+       {deep},
+       {},
+       500,
+       parse_request_body(deep, BodyKind::json).error()},
+      {post("plugin:window|title"), {"["}, stream_failed, 500, stream_failed},
+      {post("plugin:window|title"), {deep}, stream_failed, 500, stream_failed},
+      {post("plugin:window|title"),
+       {"[", std::string(kMaxJsonText, ' ')},
+       {},
+       500,
+       "request body is larger than 16777216 bytes"},
+      {post("plugin:window|title"),
+       {"}", std::string(kMaxJsonText - 1, ' ')},
+       {},
+       500,
+       parse_request_body("}", BodyKind::json).error()},
+      {post("hello", bytes), {"xyz"}, {}, 200, "\"Command hello not found\""},
+      {post("plugin:__KESTRAV_CHANNEL__|fetch", bytes),
+       {"xyz"},
+       {},
+       200,
+       "\"missing channel id header\""},
   };
   for (const auto& c : cases) {
     http::Request request = c.request;
-    std::vector<http::BodyUse> uses;
-    request.read_body = [&](std::size_t, http::BodyUse use) -> Read {
-      uses.push_back(use);
-      return c.read;
+    std::size_t at = 0;
+    bool read_past_end = false;
+    request.read_body = [&]() -> Result<std::string> {
+      if (at < c.pieces.size()) {
+        return c.pieces[at++];
+      }
+      read_past_end = at++ > c.pieces.size();
+      if (c.failure) {
+        return Failure{*c.failure};
+      }
+      return std::string();
     };
     auto answer = send(std::move(request));
     ASSERT_TRUE(answer) << c.body;
-    EXPECT_EQ(uses, std::vector<http::BodyUse>{c.use}) << c.body;
+    EXPECT_FALSE(read_past_end) << c.body;
     EXPECT_EQ(answer->status, c.status) << c.body;
     EXPECT_EQ(answer->body, c.body);
   }
+}
+
+// A refused request's long JSON body is checked on the worker, which asks the main thread for
+// each piece: the stream is read only there, one piece per ask, and the answers are a whole
+// body's.
+TEST_F(TransportTest, LongBodiesOfRefusedRequestsAreCheckedOnTheWorkerPieceByPiece) {
+  kestrav::testing::MainLoop main;
+  // The worker lets go of a check's reservation only after its answer: room for two.
+  BoundedWorker worker("text parser",
+                       {.per_owner = kMaxWaitingTextsPerWebView, .total = kMaxWaitingTexts},
+                       [](std::exception_ptr) { ADD_FAILURE(); });
+  background = bounded_hop(worker, main.poster());
+  post_to_main = main.poster();
+  make_transport();
+  const std::string refusal = "\"Command plugin:window|title not allowed by ACL\"";
+  const std::string stream_failed = "cannot read the request body: the stream failed";
+  const std::string piece(16384, ' ');
+  const std::size_t long_body = std::size_t{1} << 20;
+  const std::string spaces(long_body, ' ');
+  struct Case {
+    std::string first, last;  // around spaces to a long body
+    std::size_t spaces;
+    std::optional<std::string> failure;
+    std::string body;
+  };
+  const std::string deep = std::string(200, '[');
+  const Case cases[] = {
+      {"[", "]", long_body, {}, refusal},
+      {"[", "}", long_body, {}, parse_request_body("[" + spaces + "}", BodyKind::json).error()},
+      {deep, "", long_body, {}, parse_request_body(deep + spaces, BodyKind::json).error()},
+      {"[", "]", kMaxJsonText, {}, "request body is larger than 16777216 bytes"},
+      {"[", "}", long_body, stream_failed, stream_failed},
+  };
+  for (const auto& c : cases) {
+    const std::string body = c.first + std::string(c.spaces, ' ') + c.last;
+    std::size_t at = 0;
+    std::vector<std::thread::id> read_on;
+    http::Request request = post("plugin:window|title");
+    request.read_body = [&]() -> Result<std::string> {
+      read_on.push_back(std::this_thread::get_id());
+      if (at == body.size() && c.failure) {
+        return Failure{*c.failure};
+      }
+      std::string next = body.substr(at, piece.size());
+      at += next.size();
+      return next;
+    };
+    std::optional<http::Response> answer;
+    transport->handle_ipc_request(std::move(request), "main",
+                                  [&](http::Response response) { answer = std::move(response); });
+    EXPECT_FALSE(answer) << c.body;
+    EXPECT_LE(read_on.size(), kParseInBackgroundFrom / piece.size() + 1) << c.body;
+    main.run_until([&] { return answer.has_value(); });
+    ASSERT_TRUE(answer) << c.body;
+    EXPECT_EQ(answer->status, c.body == refusal ? 200 : 500);
+    EXPECT_EQ(answer->body, c.body);
+    EXPECT_EQ(read_on, std::vector(read_on.size(), std::this_thread::get_id())) << c.body;
+  }
+}
+
+// Shutting down with a check waiting for its next piece neither hangs nor answers, and the
+// stream goes on the main thread.
+TEST_F(TransportTest, ACheckInFlightEndsWithTheWorker) {
+  kestrav::testing::MainLoop main;
+  std::optional<BoundedWorker> worker(
+      std::in_place, "text parser",
+      BoundedWorker::Limits{.per_owner = kMaxJsonText, .total = kMaxJsonText},
+      [](std::exception_ptr) { ADD_FAILURE(); });
+  background = bounded_hop(*worker, main.poster());
+  post_to_main = main.poster();
+  make_transport();
+  struct ReleasedOn {
+    std::thread::id* where;
+    ~ReleasedOn() { *where = std::this_thread::get_id(); }
+  };
+  std::thread::id released_on;
+  http::Request request = post("plugin:window|title");
+  request.read_body = [released = std::make_shared<ReleasedOn>(ReleasedOn{&released_on})] {
+    return Result<std::string>(std::string(16384, '['));
+  };
+  bool answered = false;
+  transport->handle_ipc_request(std::move(request), "main",
+                                [&](http::Response) { answered = true; });
+  main.wait_for_task();
+  worker.reset();
+  main.run_until([] { return true; });
+  EXPECT_FALSE(answered);
+  EXPECT_EQ(released_on, std::this_thread::get_id());
 }
 
 TEST_F(TransportTest, RefusedMessagesSettleThePagesPromise) {
@@ -487,6 +618,7 @@ TEST_F(TransportTest, LargeTextsAreParsedInTheBackgroundAndHandledAfterwards) {
             handed_over.emplace_back(std::move(work), std::move(finish));
             return true;
           },
+      .post_to_main = {},
   });
   auto run_handed_over = [&] {
     for (auto& [work, finish] : std::exchange(handed_over, {})) {

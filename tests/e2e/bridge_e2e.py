@@ -193,7 +193,8 @@ def case_close_queued(args, home):
 
 # Texts over the size bound by host message, posted while two of the slowest texts under it fill
 # what a page may have waiting: one over it in UTF-16 code units, of which only the head crosses
-# from the page, and three over it only in UTF-8 bytes. Then request bodies at the bound and over it.
+# from the page, and three over it only in UTF-8 bytes. Then request bodies at the bounds and over
+# them.
 OVERSIZED_PAGE = """<!doctype html>
 <script>""" + BRIDGE_JS + """
 (async () => {{
@@ -207,12 +208,17 @@ OVERSIZED_PAGE = """<!doctype html>
   const worst = '[' + '[],'.repeat(Math.floor((16 * 1024 * 1024 - 200) / 3)) + '[]]';
   const answers = [post(worst), post(worst), post('"' + 'x'.repeat(17 * 1024 * 1024) + '"')];
   for (let i = 0; i < 3; i++) answers.push(post('"' + '\\u20ac'.repeat(6 * 1024 * 1024) + '"'));
-  // Raw bytes for a refused command, at the bound and one byte over it.
+  // Raw bytes for a refused command, at the bound and one byte over it; JSON for it, valid and
+  // long, nested too deep, and over its bound.
   const bytes = new Uint8Array(64 * 1024 * 1024 + 1);
+  const raw = 'application/octet-stream';
+  const json = 'application/json';
+  const sent = [[bytes.subarray(0, bytes.length - 1), raw], [bytes, raw], [worst, json],
+      ['['.repeat(200) + ' '.repeat(1024 * 1024), json], [' '.repeat(16 * 1024 * 1024 + 1), json]];
   const bodies = [];
-  for (const body of [bytes.subarray(0, bytes.length - 1), bytes]) {{
+  for (const [body, type] of sent) {{
     const response = await realFetch('ipc://localhost/plugin%3Awindow%7Ctitle', {{method: 'POST',
-        body, headers: {{'Content-Type': 'application/octet-stream', 'Kestrav-Callback': '1',
+        body, headers: {{'Content-Type': type, 'Kestrav-Callback': '1',
                          'Kestrav-Error': '2', 'Kestrav-Invoke-Key': invokeKey}}}});
     bodies.push([response.status, await response.text()]);
   }}
@@ -223,15 +229,17 @@ OVERSIZED_PAGE = """<!doctype html>
 
 def case_oversized(args, home):
     """Texts over the bound are refused as too large and hold no room meant for waiting ones;
-    a refused request's raw bytes are answered by their size first."""
+    a refused request's body is answered by its size, then its JSON, first."""
     def judge(server):
         report = server.next_report("the answers", timeout=60)
         answers = report["answers"]
         too_large = "IPC message is larger than 16777216 bytes"
         check(answers == [ANSWERS["refused_title"]] * 2 + [too_large] * 4,
               f"answers: {[a[:80] for a in answers]}")
-        bodies = [[200, json.dumps(ANSWERS["refused_title"])],
-                  [500, "request body is larger than 67108864 bytes"]]
+        refused = [200, json.dumps(ANSWERS["refused_title"])]
+        bodies = [refused, [500, "request body is larger than 67108864 bytes"], refused,
+                  [500, "nesting deeper than 128 levels at line 1, column 129"],
+                  [500, "request body is larger than 16777216 bytes"]]
         check(report["bodies"] == bodies, f"request bodies: {report['bodies']}")
 
     product_page(args, home, OVERSIZED_PAGE, judge)

@@ -1,0 +1,135 @@
+#include "bridge/json_chunks.h"
+
+#include <cstddef>
+#include <iterator>
+#include <utility>
+
+#include "bridge/json_nesting.h"
+#include "bridge/json_text.h"
+
+namespace kestrav::bridge {
+
+namespace {
+struct Stopped {};
+struct TooDeep {};
+
+// The piece in hand, and what the pieces so far have shown. Each piece is scanned for nesting
+// as it arrives, so that a text nested too deep stops the parser there.
+class Pieces {
+ public:
+  Pieces(const JsonPieces& next, std::stop_token stop) : next_(next), stop_(std::move(stop)) {}
+
+  // Whether the text has ended, asking for the next piece once this one is used up.
+  bool ended() {
+    while (at_ == piece_.size() && !ended_) {
+      pull();
+      if (scan_.too_deep()) {
+        throw TooDeep{};
+      }
+    }
+    return ended_;
+  }
+  char current() const { return piece_[at_]; }
+  void advance() {
+    ++at_;
+    if (++since_check_ == kCheckEvery) {
+      since_check_ = 0;
+      if (stop_.stop_requested()) {
+        throw Stopped{};
+      }
+    }
+  }
+  // The rest of the text, for its size bound and stream faults, which come before the parser's.
+  void drain() {
+    while (!ended_) {
+      pull();
+    }
+  }
+
+  const std::optional<std::string>& failure() const { return failure_; }
+  std::optional<std::string> nesting_failure() const { return scan_.failure(); }
+
+ private:
+  static constexpr unsigned kCheckEvery = 16384;
+
+  void pull() {
+    if (stop_.stop_requested()) {
+      throw Stopped{};
+    }
+    Result<std::string_view> piece = next_();
+    at_ = 0;
+    piece_ = piece ? *piece : std::string_view();
+    if (!piece) {
+      failure_ = piece.error();
+    }
+    ended_ = piece_.empty();
+    scan_.feed(piece_);
+  }
+
+  const JsonPieces& next_;
+  std::stop_token stop_;
+  std::string_view piece_;
+  std::size_t at_ = 0;
+  bool ended_ = false;
+  unsigned since_check_ = 0;
+  std::optional<std::string> failure_;
+  NestingScan scan_;
+};
+
+// The parser's view of the pieces: one character after another, then the end.
+class PieceChars {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = char;
+
+  PieceChars() = default;  // the end
+  explicit PieceChars(Pieces* pieces) : pieces_(pieces) {}
+
+  reference operator*() const { return pieces_->current(); }
+  PieceChars& operator++() {
+    pieces_->advance();
+    return *this;
+  }
+  PieceChars operator++(int) {
+    PieceChars before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const PieceChars& other) const { return at_end() == other.at_end(); }
+
+ private:
+  bool at_end() const { return pieces_ == nullptr || pieces_->ended(); }
+
+  Pieces* pieces_ = nullptr;
+};
+}  // namespace
+
+std::optional<std::string> check_json_pieces(const JsonPieces& next, std::stop_token stop) {
+  Pieces pieces(next, std::move(stop));
+  std::optional<std::string> parser_failure;
+  try {
+    try {
+      JsonEvents passed_over;
+      if (!nlohmann::json::sax_parse(PieceChars(&pieces), PieceChars(), &passed_over)) {
+        parser_failure = passed_over.failure();
+      }
+    } catch (const TooDeep&) {
+      // The nesting's failure comes first whatever the parser would have found.
+    }
+    pieces.drain();
+  } catch (const Stopped&) {
+    return "parsing stopped";
+  }
+  if (pieces.failure()) {
+    return pieces.failure();
+  }
+  if (auto too_deep = pieces.nesting_failure()) {
+    return too_deep;
+  }
+  return parser_failure;
+}
+
+}  // namespace kestrav::bridge
