@@ -32,6 +32,10 @@ run_with_server() {
   local folder="$1" log="$2"
   shift 2
   : >"$log"
+  # Wine makes a program's sockets in its wineserver. One still running from an earlier command
+  # (winepath) is outside the namespace, and the download would go to the host's loopback, where
+  # nothing listens: wait until it has ended, so that the program starts its own inside.
+  wineserver -w
   unshare -n bash -c '
     ip link set lo up || exit 90
     if [[ -n "$1" ]]; then
@@ -68,42 +72,32 @@ for package in setup msi; do
     IFS='|' read -r name registered served status succeeds downloads arguments message <<<"$row"
     dir="$out/$package/$name"
     start=$(now_ms)
-    what="$package, $name"
-    # Wine now and then fails a download before it reaches the loopback server (0x800C0008, with
-    # nothing in the server's log) in a case that passes when run again: such a case gets one more
-    # go in a fresh prefix. A download that never arrives twice still fails the check.
-    for attempt in 1 2; do
-      fresh_prefix "$dir"
-      [[ $registered == yes ]] && pretend_webview2_installed
-      served_folder=""
-      if [[ -n $served ]]; then
-        served_folder="$dir/served"
-        mkdir -p "$served_folder"
-        cp "$out/standins/$served.exe" "$served_folder/bootstrapper.exe"
-      fi
-      record="$dir/bootstrapper-arguments.txt"
-      rm -f "$record"
-      export KESTRAV_BOOTSTRAPPER_RECORD="$(winepath -w "$record" 2>/dev/null)"
-      export KESTRAV_BOOTSTRAPPER_STATUS="$status"
+    fresh_prefix "$dir"
+    [[ $registered == yes ]] && pretend_webview2_installed
+    served_folder=""
+    if [[ -n $served ]]; then
+      served_folder="$dir/served"
+      mkdir -p "$served_folder"
+      cp "$out/standins/$served.exe" "$served_folder/bootstrapper.exe"
+    fi
+    record="$dir/bootstrapper-arguments.txt"
+    rm -f "$record"
+    export KESTRAV_BOOTSTRAPPER_RECORD="$(winepath -w "$record" 2>/dev/null)"
+    export KESTRAV_BOOTSTRAPPER_STATUS="$status"
 
-      if [[ $package == setup ]]; then
-        log="$setup_log"
-        run_with_server "$served_folder" "$dir/server.log" "$setup" /S
-      else
-        log="$dir/msiexec.log"
-        run_with_server "$served_folder" "$dir/server.log" msiexec /i "$(winepath -w "$msi" 2>/dev/null)" \
-          /qn /l*v "$(winepath -w "$log" 2>/dev/null)"
-      fi
-      package_status=$?
-      requests=$(grep -c '"GET /bootstrapper.exe ' "$dir/server.log")
-      if [[ $attempt == 1 && -n $served && $requests == 0 && $downloads != 0 ]]; then
-        echo "$what: the download never reached the server; once more"
-        continue
-      fi
-      break
-    done
+    if [[ $package == setup ]]; then
+      log="$setup_log"
+      run_with_server "$served_folder" "$dir/server.log" "$setup" /S
+    else
+      log="$dir/msiexec.log"
+      run_with_server "$served_folder" "$dir/server.log" msiexec /i "$(winepath -w "$msi" 2>/dev/null)" \
+        /qn /l*v "$(winepath -w "$log" 2>/dev/null)"
+    fi
+    package_status=$?
+    requests=$(grep -c '"GET /bootstrapper.exe ' "$dir/server.log")
     got_arguments="$([[ -f "$record" ]] && tr -d '\r' <"$record")"
 
+    what="$package, $name"
     [[ $requests == "$downloads" ]] || fail "$what: $requests downloads, expected $downloads"
     [[ "$got_arguments" == "$arguments" ]] ||
       fail "$what: the bootstrapper got '$got_arguments', expected '$arguments'"
