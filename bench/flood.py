@@ -12,7 +12,9 @@ forms: forty 16 MiB texts by host message, then forty 40 MiB request bodies with
 for a refused command; twenty short round trips are timed meanwhile, and the window is closed as
 soon as they are done, with the flood still queued. Each side's figures are printed, then the
 shell's over the floor's. A third form (--forms json-bodies) sends the worst-shaped 16 MiB text
-as a JSON body for the refused command, which is read through before the refusal.
+as a JSON body for the refused command, which is read through before the refusal. With more
+than one run, each form's peaks and longest trips are then summed up over the runs: their medians,
+shell over floor, as the worst of twenty samples swings widely from one run to the next.
 
 Usage: flood.py --host PATH --close-tool PATH [--runs 1] [--close-early | --floor PATH [--forms ...]]
 It starts an X server of its own."""
@@ -190,8 +192,26 @@ def side_line(name, r):
             f"{r['exit_s']:.2f} s (status {r['code']})")
 
 
+def summary_line(name, values, unit):
+    return (f"  {name:5}: median {statistics.median(values):6.0f} {unit} "
+            f"(runs: {', '.join(f'{v:.0f}' for v in values)})")
+
+
+def print_summary(form, runs):
+    print(f"over {len(runs)} runs, {form}:")
+    for label, key in (("peak resident memory", "peak"), ("longest short round trip", "longest")):
+        shell = [r["shell"][key] for r in runs]
+        floor = [r["floor"][key] for r in runs]
+        print(f" {label}:")
+        print(summary_line("shell", shell, "MiB" if key == "peak" else "ms"))
+        print(summary_line("floor", floor, "MiB" if key == "peak" else "ms"))
+        print(f"  shell / floor: {statistics.median(shell) / max(statistics.median(floor), 1):.2f}x"
+              " (medians)")
+
+
 def against_floor(args):
     forms = [FORMS[name] for name in args.forms]
+    over_runs = {form: [] for form, _, _ in forms}
     for run in range(args.runs):
         for form, shell_page, floor_page in forms:
             results = {}
@@ -212,6 +232,11 @@ def against_floor(args):
                   f"trip {max(shell['waits']) / max(max(floor['waits']), 1):.2f}x; median "
                   f"{statistics.median(shell['waits']) / max(statistics.median(floor['waits']), 1):.2f}x; "
                   f"close to exit {shell['exit_s']:.2f} s vs {floor['exit_s']:.2f} s", flush=True)
+            over_runs[form].append({side: {"peak": r["peak"], "longest": max(r["waits"])}
+                                    for side, r in results.items()})
+    if args.runs > 1:
+        for form, runs in over_runs.items():
+            print_summary(form, runs)
 
 
 def main():
