@@ -112,6 +112,7 @@ void BoundedWorker::drop(std::string_view owner) {
 
 void BoundedWorker::work() {
   prepare_current_thread(thread_name_);
+  lower_current_thread_priority();
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });

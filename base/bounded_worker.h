@@ -2,7 +2,9 @@
 // One worker thread for large jobs whose inputs are bounded in bytes, per owner and in all. A job
 // is refused at once when its bytes would pass a bound; an owner's waiting jobs can be dropped,
 // and the job under way can be asked to stop. Destroying the worker drops everything waiting,
-// asks the running job to stop and joins the thread, so it never works through a backlog.
+// asks the running job to stop and joins the thread, so it never works through a backlog. The
+// thread runs below normal priority (base/thread_setup.h): its jobs are large, and only their own
+// requests wait for them.
 
 #include <condition_variable>
 #include <cstddef>

@@ -9,4 +9,10 @@ namespace kestrav {
 // with the overflow's status. `name` must outlive the thread.
 void prepare_current_thread(const char* name);
 
+// Lets the calling thread have a core only when the threads at normal priority leave one: for a
+// worker whose jobs are long and may wait, so that on a machine with few cores it does not slow
+// the main thread and the engine, which answer everything else. Best effort: where the system
+// refuses, the thread keeps its priority.
+void lower_current_thread_priority();
+
 }  // namespace kestrav

@@ -89,4 +89,8 @@ void prepare_current_thread(const char* name) {
   describe_current_thread(name);
 }
 
+void lower_current_thread_priority() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+}
+
 }  // namespace kestrav

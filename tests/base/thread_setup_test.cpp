@@ -1,5 +1,8 @@
-// The program's own threads carry their names, where tools such as top and gdb show them.
+// The program's own threads carry their names, where tools such as top and gdb show them, and
+// the worker for large jobs runs below the priority of the others.
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +32,24 @@ TEST(ThreadSetup, PoolAndWorkerThreadsCarryTheirNames) {
     worker.submit("owner", [&](std::stop_token) { in_worker.set_value(current_thread_name()); });
     EXPECT_EQ(in_pool.get_future().get(), "command worker");
     EXPECT_EQ(in_worker.get_future().get(), "a rather long t");
+  }
+}
+
+int current_thread_nice() {
+  return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+}
+
+TEST(ThreadSetup, OnlyTheWorkerForLargeJobsRunsBelowNormalPriority) {
+  const int creator = current_thread_nice();
+  std::promise<int> in_pool;
+  std::promise<int> in_worker;
+  ThreadPool pool("command worker", 1);
+  pool.submit([&] { in_pool.set_value(current_thread_nice()); });
+  BoundedWorker worker("text parser", {.per_owner = 1, .total = 1}, nullptr);
+  worker.submit("owner", [&](std::stop_token) { in_worker.set_value(current_thread_nice()); });
+  EXPECT_EQ(in_pool.get_future().get(), creator);
+  if (creator < 19) {
+    EXPECT_GT(in_worker.get_future().get(), creator);
   }
 }
 
