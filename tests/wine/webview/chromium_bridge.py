@@ -283,22 +283,43 @@ def case_asset_frame(args, run_factory):
         run.finish()
 
 
+# What the hosted page's first two calls get on each kind of runtime.
+SETTLED = {
+    'preflight-not-raised': [ANSWERS['refused_title'], ANSWERS['hello_not_found']],
+    'no-origin-header': ['missing Origin header'] * 2,
+    'body-withheld': ['the request body did not reach the host'] * 2,
+}
+
+
 def case_bridge_settles(args, run_factory):
-    """The hosted page's bridge on a runtime with an undocumented behaviour users report: every
-    call settles. Preflights that never reach the host fail the request form, so the bridge falls
-    back to host messages and gets the true answers; requests without Origin are answered with
-    the request form's own error, which rejects the call and does not fall back."""
+    """The hosted page's bridge on a runtime with an undocumented behaviour users report.
+    Preflights that never reach the host fail the request form, so the bridge falls back to host
+    messages and gets the true answers; requests without Origin, or whose body the runtime
+    withheld after the preflight, are answered with the request form's own error, which rejects
+    the call (it never ran) and does not fall back. A POST the runtime holds after its answered
+    preflight never reaches the host: the page's call stays pending (docs/windows.md says why
+    the bridge cannot settle it alone), and the program still closes cleanly."""
     hosted = args.hosted_url
     run = run_factory('bridge_settles', {hosted + '/': html(GLOBALS_PAGE, hosted)})
     try:
         window = find_window(run.process)
+        if args.runtime_mode == 'preflight-left-pending':
+            held = run.wait('the POST held', lambda e: e.get('event') ==
+                            'request held after its preflight')
+            check(held['uri'] == WINDOWS.ipc + 'plugin%3Awindow%7Ctitle', f'held {held}')
+            check(any(e.get('call') == 'put_Response' and e.get('status') == 200 and
+                      'Access-Control-Allow-Headers' in json.dumps(e.get('headers'))
+                      for e in run.transcript.read()), 'the host did not answer the preflight')
+            time.sleep(5)
+            check(not run.transcript.reports(), 'the page reported although its call is held')
+            check(not any(e.get('event') == 'WebResourceRequested' and e.get('method') == 'POST'
+                          for e in run.transcript.read()), 'a POST reached the host')
+            close_window(window)
+            run.expect_exit()
+            return
         r = run.report('the bridge')
-        if args.runtime_mode == 'preflight-not-raised':
-            expected = {'title': {'error': ANSWERS['refused_title']},
-                        'hello': {'error': ANSWERS['hello_not_found']}}
-        else:
-            expected = {'title': {'error': 'missing Origin header'},
-                        'hello': {'error': 'missing Origin header'}}
+        title, hello = SETTLED[args.runtime_mode]
+        expected = {'title': {'error': title}, 'hello': {'error': hello}}
         for name, value in expected.items():
             check(r[name] == value, f'{name}: {r[name]!r}, expected {value!r}')
         close_window(window)
