@@ -347,13 +347,18 @@ if (location.pathname === '/') {{
 }}
 </script>"""
 HELD_BACK_MS = 1500
-# Where the page goes, what the server answers there, and what the page must report: a new
-# document drops the old one's answer; a 204 keeps the old document, which gets its answer.
+NEW_DOCUMENT = {'answer': {'status': 200}, 'report': {'arrived': '/next'}}
+NO_CONTENT = {'answer': {'status': 204, 'body': ''},
+              'report': {'title': {'error': ANSWERS['refused_title']}}}
+# Where the page goes (a 302 from there sends it on to `redirect`), what the server answers at
+# the end, held back, and what the page must report: a new document drops the old one's answer;
+# a 204 keeps the old document, which gets its answer. A redirect is one navigation.
 LEAVING = {
-    'leaving': {'target': '/next', 'answer': {'status': 200},
-                'report': {'arrived': '/next'}},
-    'not_leaving': {'target': '/no-content', 'answer': {'status': 204, 'body': ''},
-                    'report': {'title': {'error': ANSWERS['refused_title']}}},
+    'leaving': dict(NEW_DOCUMENT, target='/next'),
+    'not_leaving': dict(NO_CONTENT, target='/no-content'),
+    'redirect_same_site': dict(NEW_DOCUMENT, target='/hop', redirect='{hosted}/next'),
+    'redirect_other_site': dict(NEW_DOCUMENT, target='/hop', redirect='{other}/next'),
+    'redirect_to_no_content': dict(NO_CONTENT, target='/hop', redirect='{hosted}/no-content'),
 }
 
 
@@ -361,8 +366,12 @@ def case_answer_while(args, run_factory, name):
     hosted = args.hosted_url
     how = LEAVING[name]
     page = html(LEAVING_PAGE, hosted, target=how['target'])
-    target = dict(page, delay_ms=HELD_BACK_MS, **how['answer'])
-    run = run_factory('answer_while_' + name, {hosted + '/': page, hosted + how['target']: target})
+    final = how.get('redirect', '{hosted}' + how['target']).format(hosted=hosted,
+                                                                     other=OTHER_SITE)
+    pages = {hosted + '/': page, final: dict(page, delay_ms=HELD_BACK_MS, **how['answer'])}
+    if 'redirect' in how:
+        pages[hosted + how['target']] = {'status': 302, 'headers': [['Location', final]]}
+    run = run_factory('answer_while_' + name, pages)
     try:
         window = find_window(run.process)
         check(run.report('the question') == {'asking': True}, 'the page did not ask')
@@ -373,12 +382,21 @@ def case_answer_while(args, run_factory, name):
         asked = next(i for i, e in enumerate(entries) if e.get('body') == {'asking': True})
         started = max(i for i, e in enumerate(entries[:asked])
                       if e.get('event') == 'NavigationStarting')
-        check(entries[started]['uri'] == hosted + how['target'] and
+        check(entries[started]['uri'] == final and
               'ContentLoading' not in events[started:asked],
               'the page did not ask while its navigation was under way')
+        first = next(i for i, e in enumerate(entries) if e.get('event') == 'NavigationStarting'
+                     and e['uri'] == hosted + how['target'])
+        hops = [e for e in entries[first:] if e.get('event') == 'NavigationStarting']
+        completed = next(e for e in entries[first:] if e.get('event') == 'NavigationCompleted')
+        expected_hops = [hosted + how['target']] + ([final] if 'redirect' in how else [])
+        check([e['uri'] for e in hops] == expected_hops and
+              [e['redirected'] for e in hops] == [False, True][:len(hops)] and
+              {e['navigation_id'] for e in hops + [completed]} == {hops[0]['navigation_id']},
+              f'the navigation as raised: {hops}, then {completed}')
         ended = next(i for i in range(asked, len(entries))
                      if events[i] in ('ContentLoading', 'NavigationCompleted'))
-        check(name == 'leaving' or entries[ended] == dict(
+        check('arrived' in how['report'] or entries[ended] == dict(
             entries[ended], event='NavigationCompleted', success=False,
             web_error_status=COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED),
             f'the navigation without a new document ended as {entries[ended]}')

@@ -352,6 +352,24 @@ def scenarios(hosted):
                        {'event': 'user closes the window'}],
             'exit': 0,
         },
+        # A redirect is the same navigation: an answer held from its first hop still runs in
+        # the document that stays when the last hop brings none.
+        'answer_across_redirect': {
+            'steps': [{'do': 'navigation_starting', 'uri': hosted + '/hop'},
+                      message('plugin:window|title', wait=False),
+                      {'do': 'navigation_starting', 'uri': hosted + '/no-content',
+                       'redirected': True},
+                      {'do': 'navigation_completed', 'success': False}, CLOSE],
+            'expect': [{'event': 'NavigationStarting', 'uri': hosted + '/hop',
+                        'navigation_id': 2, 'redirected': False},
+                       {'event': 'NavigationStarting', 'uri': hosted + '/no-content',
+                        'navigation_id': 2, 'redirected': True},
+                       {'call': 'ExecuteScript',
+                        'script': has('runCallback(22, ' + json.dumps(REFUSED_TITLE))},
+                       {'event': 'NavigationCompleted', 'navigation_id': 2},
+                       {'event': 'user closes the window'}],
+            'exit': 0,
+        },
         # A test context (tests/e2e/bridge_host.cpp) that grants the event family to its page
         # and answers "large_result": a result over 8,192 bytes travels through the channel
         # fetch, and an emitted event reaches the page's listener, but not once the page has

@@ -376,7 +376,7 @@ void PageEngine::request_paused(const std::string& session, const nlohmann::json
   // The top-level document's navigations ask the host first; a cancelled one goes nowhere and
   // the current document stays.
   if (session == session_ && type == "Document" && params.value("frameId", "") == target_) {
-    if (!view_.navigation_starting(utf16(uri))) {
+    if (!view_.navigation_starting(utf16(uri), params.contains("redirectedRequestId"))) {
       devtools().call("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Aborted"}},
                       session);
       view_.navigation_completed(false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
