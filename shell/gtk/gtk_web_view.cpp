@@ -183,12 +183,13 @@ GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebView
     drags_.emplace(widget, loop_,
                    [this](const platform::WindowEvent& event) { window_.notify(event); });
   }
-  gtk_container_add(GTK_CONTAINER(window.widget()), widget);
+  keys_.emplace(view_, window.widget(), setup.settings.browser_accelerator_keys, loop_);
   gtk_widget_show(widget);
 }
 
 GtkShellWebView::~GtkShellWebView() {
   drags_.reset();
+  keys_.reset();
   g_signal_handlers_disconnect_by_data(content_, this);
   if (view_ != nullptr) {
     GtkWidget* widget = GTK_WIDGET(view_);

@@ -13,6 +13,7 @@
 #include "shell/gtk/download_prompt.h"
 #include "shell/gtk/file_drag.h"
 #include "shell/gtk/gtk_event_loop.h"
+#include "shell/gtk/key_bindings.h"
 #include "shell/platform.h"
 #include "shell/web_view_core.h"
 
@@ -64,6 +65,7 @@ class GtkShellWebView : public platform::WebViewCore {
   std::vector<Scheme*> schemes_;
   std::optional<FileDragTracker> drags_;
   std::optional<DownloadPrompt> downloads_;
+  std::optional<KeyBindings> keys_;
 };
 
 }  // namespace kestrav::gtk
