@@ -129,7 +129,6 @@ TEST(WebViewCore, EveryRequestGetsExactlyOneSendableAnswerOnTheMainThread) {
   };
   for (const Case& c : cases) {
     testing::FakeEventLoop loop;
-    loop.idle_timeout = std::chrono::milliseconds(200);
     auto view = std::make_unique<CoreView>(loop);
     http::Respond respond;
     auto sent = view->request(respond);
