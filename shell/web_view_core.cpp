@@ -76,6 +76,14 @@ void deliver(WebViewState& state, std::uint64_t id, http::Response response) {
   sink->send(std::move(response));
 }
 
+// Main thread: each request still waiting gets the plain 500, and its own answer is dropped when
+// it comes.
+void answer_all_waiting(WebViewState& state) {
+  while (!state.waiting.empty()) {
+    deliver(state, state.waiting.begin()->first, unanswered_response());
+  }
+}
+
 // Shared by the copies of one request's responder: the last one to go notices a request left
 // unanswered, on whatever thread it goes.
 class Ticket {
@@ -137,9 +145,7 @@ void WebViewCore::close() {
   state_->view = nullptr;
   state_->held.clear();
   // Sinks may answer into engine objects that go with the view: each gets its answer now.
-  while (!state_->waiting.empty()) {
-    deliver(*state_, state_->waiting.begin()->first, unanswered_response());
-  }
+  answer_all_waiting(*state_);
 }
 
 std::function<WebViewCore*()> WebViewCore::open_view() const {
@@ -225,6 +231,11 @@ void WebViewCore::document_committed() {
   // The committed navigation has replaced the document: the others were cancelled by it.
   state_->navigations.clear();
   state_->held.clear();
+}
+
+void WebViewCore::document_lost() {
+  document_committed();
+  answer_all_waiting(*state_);
 }
 
 void WebViewCore::report_page_load(PageLoadStage stage, const std::string& url) {

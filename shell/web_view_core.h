@@ -73,6 +73,10 @@ class WebViewCore : public WebView {
   // The main frame shows a new document from now on: called before the page-load handler hears
   // of it, so that evaluations still waiting for the old document are dropped.
   void document_committed();
+  // The main frame's document went with its renderer, or with the engine's browser process:
+  // what a commit drops is dropped, and every request it left waiting gets the plain 500 now, so
+  // that no answer reaches the document that replaces it. The view stays open.
+  void document_lost();
   void report_page_load(PageLoadStage stage, const std::string& url);
   bool has_page_load_handler() const { return static_cast<bool>(page_load_handler_); }
   void deliver_host_message(bridge::HostMessage message, std::string sender_url);

@@ -30,8 +30,9 @@ using namespace std::chrono_literals;
 
 class FakeEventLoop : public platform::PostedTaskLoop {
  public:
-  // How long run() and the waiting helpers wait for a post before giving up.
-  std::chrono::milliseconds idle_timeout = 5s;
+  // How long run() and the waiting helpers wait for a post before giving up: a guard against a
+  // hang only, far past any wait of a passing test, so that a slow sanitizer build never fails.
+  std::chrono::milliseconds idle_timeout = 60s;
 
   // The thread that makes the loop plays the main thread.
   FakeEventLoop();

@@ -37,7 +37,6 @@ class ApplicationTest : public ::testing::Test {
   Application& start(std::optional<std::vector<WindowConfig>> windows = std::nullopt) {
     auto fake = std::make_unique<FakeBackend>();
     backend = fake.get();
-    backend->event_loop.idle_timeout = std::chrono::milliseconds(500);
     customize_backend(*backend);
     AppBuilder builder;
     invoke_key = builder.invoke_key();
@@ -256,7 +255,6 @@ TEST_F(ApplicationTest, LargeHostMessagesAreAnsweredInTheOrderSent) {
 
 TEST_F(ApplicationTest, LargeTextsPastTheBoundAreRefusedAtOnce) {
   start().create_configured_windows();
-  backend->event_loop.idle_timeout = std::chrono::seconds(30);  // parsing takes a while
   testing::FakeWebView* view = backend->web_view("main");
   view->url = "https://app.quorvel.tech/page";
   // Each a little over a quarter of the bound: the fourth finds three waiting, whose answers wait
