@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/gtk/download_prompt.h"
+#include "shell/gtk/engine_recovery.h"
 #include "shell/gtk/file_drag.h"
 #include "shell/gtk/gtk_event_loop.h"
 #include "shell/platform.h"
@@ -64,6 +65,7 @@ class GtkShellWebView : public platform::WebViewCore {
   std::vector<Scheme*> schemes_;
   std::optional<FileDragTracker> drags_;
   std::optional<DownloadPrompt> downloads_;
+  std::optional<EngineRecovery> recovery_;
 };
 
 }  // namespace kestrav::gtk
