@@ -14,6 +14,7 @@
 #include "shell/gtk/engine_recovery.h"
 #include "shell/gtk/file_drag.h"
 #include "shell/gtk/gtk_event_loop.h"
+#include "shell/gtk/key_bindings.h"
 #include "shell/platform.h"
 #include "shell/web_view_core.h"
 
@@ -66,6 +67,7 @@ class GtkShellWebView : public platform::WebViewCore {
   std::optional<FileDragTracker> drags_;
   std::optional<DownloadPrompt> downloads_;
   std::optional<EngineRecovery> recovery_;
+  std::optional<KeyBindings> keys_;
 };
 
 }  // namespace kestrav::gtk

@@ -1,6 +1,6 @@
 // The program's own start-up and run path with a test context: the main window shows the page
 // whose address is the first argument. With --orphan-window a second window names a parent that
-// does not exist, which fails the setup.
+// does not exist, which fails the setup; with --incognito the main window keeps nothing on disk.
 
 #include <cstdio>
 #include <string_view>
@@ -12,8 +12,9 @@
 
 int main(int argc, char** argv) {
   const bool orphan = argc == 3 && std::string_view(argv[2]) == "--orphan-window";
-  if (argc != 2 && !orphan) {
-    std::fprintf(stderr, "usage: %s PAGE_URL [--orphan-window]\n", argv[0]);
+  const bool incognito = argc == 3 && std::string_view(argv[2]) == "--incognito";
+  if (argc != 2 && !orphan && !incognito) {
+    std::fprintf(stderr, "usage: %s PAGE_URL [--orphan-window | --incognito]\n", argv[0]);
     return 2;
   }
   const std::string page = argv[1];
@@ -21,10 +22,15 @@ int main(int argc, char** argv) {
   return kestrav::start({
       .assets = {},
       .build_context =
-          [&page, orphan](kestrav::assets::EmbeddedAssets assets) {
+          [&page, orphan, incognito](kestrav::assets::EmbeddedAssets assets) {
             kestrav::CompiledTexts texts = kestrav::this_build_texts();
             texts.hosted_url = page;
             kestrav::Context context = kestrav::build_context(assets, texts);
+            if (incognito) {
+              auto config = std::make_shared<kestrav::Config>(*context.config);
+              config->app.windows.front().incognito = true;
+              context.config = config;
+            }
             if (orphan) {
               auto config = std::make_shared<kestrav::Config>(*context.config);
               kestrav::WindowConfig window = config->app.windows.front();
