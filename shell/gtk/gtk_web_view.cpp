@@ -187,12 +187,14 @@ GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebView
                    [this](const platform::WindowEvent& event) { window_.notify(event); });
   }
   keys_.emplace(view_, window.widget(), setup.settings.browser_accelerator_keys, loop_);
+  permissions_.emplace(view_, window.widget(), loop_);
   gtk_widget_show(widget);
 }
 
 GtkShellWebView::~GtkShellWebView() {
   drags_.reset();
   keys_.reset();
+  permissions_.reset();
   g_signal_handlers_disconnect_by_data(content_, this);
   if (view_ != nullptr) {
     GtkWidget* widget = GTK_WIDGET(view_);
@@ -252,6 +254,7 @@ void GtkShellWebView::on_destroy(GtkWidget* widget, gpointer self) {
   auto* web_view = static_cast<GtkShellWebView*>(self);
   web_view->drags_.reset();
   web_view->recovery_.reset();
+  web_view->permissions_.reset();
   g_signal_handlers_disconnect_by_data(widget, self);
   web_view->forget_view();
 }

@@ -191,7 +191,136 @@ def case_find(args, home):
         server.close()
 
 
+PERMISSION_PAGE = """<!doctype html><body style="margin:0; height:100vh">
+<script>""" + REPORT_JS + """
+const ask = {{
+  notifications: async () => {{
+    const answer = await Notification.requestPermission();
+    const state = (await navigator.permissions.query({{name: 'notifications'}})).state;
+    return [answer, Notification.permission, state];
+  }},
+  geolocation: async () => {{
+    const answer = await new Promise((done) => navigator.geolocation.getCurrentPosition(
+        () => done('position'), (error) => done(error.code === 1 ? 'denied' : 'unavailable')));
+    return [answer, (await navigator.permissions.query({{name: 'geolocation'}})).state];
+  }},
+  camera: async () => {{
+    try {{
+      const stream = await navigator.mediaDevices.getUserMedia({{video: true, audio: true}});
+      return [stream.getTracks().map((track) => track.kind).sort().join()];
+    }} catch (error) {{
+      return [error.name];
+    }}
+  }},
+  clipboard: async () => {{
+    try {{
+      await navigator.clipboard.readText();
+      return ['read'];
+    }} catch (error) {{
+      return [error.name];
+    }}
+  }},
+}};
+const keys = {{n: ['notifications'], g: ['geolocation'], c: ['camera'], b: ['clipboard'],
+               t: ['notifications', 'camera']}};
+report({{loaded: true}});
+document.addEventListener('keydown', (event) => {{
+  for (const kind of keys[event.key] || []) {{
+    ask[kind]().then((answer) => report({{[kind]: answer}}), (error) => report({{[kind]: String(error)}}));
+  }}
+}});
+</script>"""
+
+PROMPT = "^Permission request$"
+
+
+def prompts():
+    return visible(PROMPT)
+
+
+def answer_prompt(press, screenshot=None):
+    """Waits for the one prompt, answers it with `press` and waits for it to go."""
+    prompt = wait_for("a permission prompt", lambda: next(iter(prompts()), None))
+    time.sleep(0.5)
+    check(len(prompts()) == 1, f"{len(prompts())} prompts at once")
+    if screenshot:
+        subprocess.run(["import", "-window", "root", "-crop", "1200x800+0+0", screenshot],
+                       check=True)
+    subprocess.run(["xdotool", "windowfocus", "--sync", prompt], check=True)
+    key(press)
+    wait_for("the prompt to close", lambda: prompt not in prompts())
+
+
+def case_permissions(args, home):
+    """Notifications, camera and microphone, location and clipboard reading ask the user one
+    prompt at a time; Allow and Block are remembered for the run, a closed prompt is not, and the
+    page sees each answer through the standard interfaces."""
+    server = Server({"/": PERMISSION_PAGE})
+    program = Program([args.host, server.origin + "/", "--mock-capture-devices"], home)
+    try:
+        window = find_window(program)
+        until(server, "its load", lambda r: "loaded" in r)
+
+        def press_in_page(press):
+            subprocess.run(["xdotool", "mousemove", "--window", window, "600", "700", "click",
+                            "1"], check=True)
+            key(press)
+
+        def answered(kind, expected):
+            report = until(server, f"the answer to {kind}", lambda r: kind in r)
+            check(report[kind] == expected, f"{kind}: {report[kind]}, expected {expected}")
+
+        press_in_page("t")  # two requests at once: one prompt, then the other
+        answer_prompt("alt+a", args.screenshot)
+        answer_prompt("alt+a")
+        answered("notifications", ["granted", "granted", "granted"])
+        answered("camera", ["audio,video"])
+
+        press_in_page("g")
+        answer_prompt("alt+b")
+        answered("geolocation", ["denied", "denied"])
+
+        press_in_page("b")
+        answer_prompt("Escape")
+        answered("clipboard", ["NotAllowedError"])
+        press_in_page("b")  # not remembered: asked again
+        answer_prompt("alt+a")
+        answered("clipboard", ["read"])
+
+        # Remembered: answered without a prompt.
+        press_in_page("n")
+        press_in_page("g")
+        answered("notifications", ["granted", "granted", "granted"])
+        answered("geolocation", ["denied", "denied"])
+        check(not prompts(), "a remembered answer asked again")
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        server.close()
+
+
+def case_permission_close(args, home):
+    """A prompt does not hold the main window: closing it ends the program."""
+    server = Server({"/": PERMISSION_PAGE})
+    program = Program([args.host, server.origin + "/"], home)
+    try:
+        window = find_window(program)
+        until(server, "its load", lambda r: "loaded" in r)
+        subprocess.run(["xdotool", "mousemove", "--window", window, "600", "700", "click", "1"],
+                       check=True)
+        key("n")
+        wait_for("a permission prompt", prompts)
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        server.close()
+
+
 CASES = {
+    "permissions": case_permissions,
+    "permission-close": case_permission_close,
     "keys": case_keys,
     "find": case_find,
 }
