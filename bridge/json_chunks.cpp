@@ -17,7 +17,8 @@ struct TooDeep {};
 // as it arrives, so that a text nested too deep stops the parser there.
 class Pieces {
  public:
-  Pieces(const JsonPieces& next, std::stop_token stop) : next_(next), stop_(std::move(stop)) {}
+  Pieces(const JsonPieces& next, std::stop_token stop, bool nesting)
+      : next_(next), stop_(std::move(stop)), nesting_(nesting) {}
 
   // Whether the text has ended, asking for the next piece once this one is used up.
   bool ended() {
@@ -32,6 +33,7 @@ class Pieces {
   char current() const { return piece_[at_]; }
   void advance() {
     ++at_;
+    ++taken_;
     if (++since_check_ == kCheckEvery) {
       since_check_ = 0;
       if (stop_.stop_requested()) {
@@ -48,6 +50,8 @@ class Pieces {
 
   const std::optional<std::string>& failure() const { return failure_; }
   std::optional<std::string> nesting_failure() const { return scan_.failure(); }
+  // How many characters the parser has taken, over every piece.
+  const std::size_t& taken() const { return taken_; }
 
  private:
   static constexpr unsigned kCheckEvery = 16384;
@@ -63,13 +67,17 @@ class Pieces {
       failure_ = piece.error();
     }
     ended_ = piece_.empty();
-    scan_.feed(piece_);
+    if (nesting_) {
+      scan_.feed(piece_);
+    }
   }
 
   const JsonPieces& next_;
   std::stop_token stop_;
+  bool nesting_;
   std::string_view piece_;
   std::size_t at_ = 0;
+  std::size_t taken_ = 0;
   bool ended_ = false;
   unsigned since_check_ = 0;
   std::optional<std::string> failure_;
@@ -107,29 +115,49 @@ class PieceChars {
 };
 }  // namespace
 
-std::optional<std::string> check_json_pieces(const JsonPieces& next, std::stop_token stop) {
-  Pieces pieces(next, std::move(stop));
-  std::optional<std::string> parser_failure;
-  try {
+// Every JSON text of the program is parsed here, through one kind of reader, so that the
+// parser's code is in the program once.
+class JsonReader {
+ public:
+  static std::optional<std::string> read(const JsonPieces& next, JsonEvents& events,
+                                         std::stop_token stop, JsonReading how) {
+    Pieces pieces(next, std::move(stop), how.nesting);
+    events.failure_.clear();
+    events.taken_ = &pieces.taken();
+    std::optional<std::string> parser_failure;
     try {
-      JsonEvents passed_over;
-      if (!nlohmann::json::sax_parse(PieceChars(&pieces), PieceChars(), &passed_over)) {
-        parser_failure = passed_over.failure();
+      try {
+        if (!nlohmann::json::sax_parse(PieceChars(&pieces), PieceChars(), &events,
+                                       nlohmann::json::input_format_t::json, how.strict)) {
+          parser_failure = events.failure_;
+        }
+      } catch (const TooDeep&) {
+        // The nesting's failure comes first whatever the parser would have found.
       }
-    } catch (const TooDeep&) {
-      // The nesting's failure comes first whatever the parser would have found.
+      pieces.drain();
+    } catch (const Stopped&) {
+      events.taken_ = nullptr;
+      return "parsing stopped";
     }
-    pieces.drain();
-  } catch (const Stopped&) {
-    return "parsing stopped";
+    events.taken_ = nullptr;
+    if (pieces.failure()) {
+      return pieces.failure();
+    }
+    if (auto too_deep = pieces.nesting_failure()) {
+      return too_deep;
+    }
+    return parser_failure;
   }
-  if (pieces.failure()) {
-    return pieces.failure();
-  }
-  if (auto too_deep = pieces.nesting_failure()) {
-    return too_deep;
-  }
-  return parser_failure;
+};
+
+std::optional<std::string> read_json_pieces(const JsonPieces& next, JsonEvents& events,
+                                            std::stop_token stop, JsonReading how) {
+  return JsonReader::read(next, events, std::move(stop), how);
+}
+
+std::optional<std::string> check_json_pieces(const JsonPieces& next, std::stop_token stop) {
+  JsonEvents passed_over;
+  return read_json_pieces(next, passed_over, std::move(stop));
 }
 
 }  // namespace kestrav::bridge

@@ -1,63 +1,34 @@
 #include "bridge/json_text.h"
 
 #include <cstddef>
-#include <iterator>
 #include <utility>
+
+#include "bridge/json_chunks.h"
 
 namespace kestrav::bridge {
 
 namespace {
-struct Stopped {};
-
-// Reads the text for the parser, notes how far it has got, and looks for a stop request every
-// few kilobytes.
-class StoppableChars {
+// Builds the value from the reader's events.
+class ValueBuilder final : public JsonEvents {
  public:
-  using iterator_category = std::forward_iterator_tag;
-  using value_type = char;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const char*;
-  using reference = const char&;
-
-  StoppableChars() = default;
-  StoppableChars(const char* at, const std::stop_token* stop, const char** reached = nullptr)
-      : at_(at), stop_(stop), reached_(reached) {}
-
-  reference operator*() const { return *at_; }
-  StoppableChars& operator++() {
-    ++at_;
-    if (reached_ != nullptr) {
-      *reached_ = at_;
-    }
-    if (++since_check_ == kCheckEvery) {
-      since_check_ = 0;
-      if (stop_->stop_requested()) {
-        throw Stopped{};
-      }
-    }
-    return *this;
+  explicit ValueBuilder(nlohmann::json& value) : dom_(value, false) {}
+  bool null() override { return dom_.null(); }
+  bool boolean(bool value) override { return dom_.boolean(value); }
+  bool number_integer(number_integer_t value) override { return dom_.number_integer(value); }
+  bool number_unsigned(number_unsigned_t value) override { return dom_.number_unsigned(value); }
+  bool number_float(number_float_t value, const string_t& text) override {
+    return dom_.number_float(value, text);
   }
-  StoppableChars operator++(int) {
-    StoppableChars before = *this;
-    ++*this;
-    return before;
-  }
-  bool operator==(const StoppableChars& other) const { return at_ == other.at_; }
+  bool string(string_t& value) override { return dom_.string(value); }
+  bool start_object(std::size_t size) override { return dom_.start_object(size); }
+  bool key(string_t& name) override { return dom_.key(name); }
+  bool end_object() override { return dom_.end_object(); }
+  bool start_array(std::size_t size) override { return dom_.start_array(size); }
+  bool end_array() override { return dom_.end_array(); }
 
  private:
-  static constexpr unsigned kCheckEvery = 16384;
-  const char* at_ = nullptr;
-  const std::stop_token* stop_ = nullptr;
-  const char** reached_ = nullptr;
-  unsigned since_check_ = 0;
+  nlohmann::detail::json_sax_dom_parser<nlohmann::json> dom_;
 };
-
-// Before parsing: the parser would build every level first, at many times the text's size.
-std::optional<std::string> too_deep(std::string_view text) {
-  NestingScan scan;
-  scan.feed(text);
-  return scan.failure();
-}
 }  // namespace
 
 std::string json_error_text(const nlohmann::json::exception& error) {
@@ -71,20 +42,12 @@ std::string json_error_text(const nlohmann::json::exception& error) {
 }
 
 Result<nlohmann::json> parse_json_text(std::string_view text, std::stop_token stop) {
-  if (auto failure = too_deep(text)) {
+  nlohmann::json value;
+  ValueBuilder builder(value);
+  if (auto failure = read_json_events(text, builder, std::move(stop))) {
     return Failure{std::move(*failure)};
   }
-  try {
-    if (!stop.stop_possible()) {
-      return nlohmann::json::parse(text);
-    }
-    return nlohmann::json::parse(StoppableChars(text.data(), &stop),
-                                 StoppableChars(text.data() + text.size(), &stop));
-  } catch (const nlohmann::json::exception& error) {
-    return Failure{json_error_text(error)};
-  } catch (const Stopped&) {
-    return Failure{"parsing stopped"};
-  }
+  return value;
 }
 
 bool JsonEvents::parse_error(std::size_t, const std::string&,
@@ -94,26 +57,13 @@ bool JsonEvents::parse_error(std::size_t, const std::string&,
 }
 
 std::optional<std::string> read_json_events(std::string_view text, JsonEvents& events,
-                                            std::stop_token stop) {
-  if (auto failure = too_deep(text)) {
-    return failure;
-  }
-  const char* reached = text.data();
-  events.start_ = text.data();
-  events.reached_ = &reached;
-  events.failure_.clear();
-  std::optional<std::string> failure;
-  try {
-    const char* end = text.data() + text.size();
-    if (!nlohmann::json::sax_parse(StoppableChars(text.data(), &stop, &reached),
-                                   StoppableChars(end, &stop, &reached), &events)) {
-      failure = std::move(events.failure_);
-    }
-  } catch (const Stopped&) {
-    failure = "parsing stopped";
-  }
-  events.reached_ = &events.start_;
-  return failure;
+                                            std::stop_token stop, JsonReading how) {
+  bool given = false;
+  return read_json_pieces(
+      [&]() -> Result<std::string_view> {
+        return std::exchange(given, true) ? std::string_view() : text;
+      },
+      events, std::move(stop), how);
 }
 
 }  // namespace kestrav::bridge

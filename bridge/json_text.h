@@ -18,6 +18,13 @@ namespace kestrav::bridge {
 // few kilobytes of text, with a failure.
 Result<nlohmann::json> parse_json_text(std::string_view text, std::stop_token stop = {});
 
+// How a text is read: `strict` false ends the reading at the end of the first value, whatever
+// follows; `nesting` false leaves its nesting unchecked.
+struct JsonReading {
+  bool strict = true;
+  bool nesting = true;
+};
+
 // Sees every value of a text that read_json_events reads, with no value built. Every event is
 // taken and passed over unless a subclass wants it.
 class JsonEvents : public nlohmann::json_sax<nlohmann::json> {
@@ -41,21 +48,19 @@ class JsonEvents : public nlohmann::json_sax<nlohmann::json> {
  protected:
   // How many characters of the text the reader has taken: up to the end of the event's token,
   // or one character past it for a number.
-  std::size_t taken() const { return static_cast<std::size_t>(*reached_ - start_); }
+  std::size_t taken() const { return taken_ != nullptr ? *taken_ : 0; }
 
  private:
-  friend std::optional<std::string> read_json_events(std::string_view, JsonEvents&,
-                                                     std::stop_token);
+  friend class JsonReader;
   std::string failure_;
-  const char* start_ = nullptr;
-  const char* const* reached_ = &start_;
+  const std::size_t* taken_ = nullptr;
 };
 
 // Reads a whole text into `events` without building it: the same checks, in the same order and
 // with the same failure texts, as parse_json_text. Memory grows with the nesting and the longest
 // string, not with the text. Nothing when the text is valid.
 std::optional<std::string> read_json_events(std::string_view text, JsonEvents& events,
-                                            std::stop_token stop = {});
+                                            std::stop_token stop = {}, JsonReading how = {});
 
 // An exception's text without the library's "[json.exception...] " tag.
 std::string json_error_text(const nlohmann::json::exception& error);
