@@ -6,6 +6,8 @@
 //   folder-in-use          another environment with other options holds the data folder
 //   preflight-not-raised   CORS preflights never reach WebResourceRequested
 //   no-origin-header       requests reach WebResourceRequested without their Origin header
+//   frame-messages-at-top  a frame's host messages reach WebMessageReceived, with the frame's
+//                          document as their Source
 
 #include <string_view>
 
