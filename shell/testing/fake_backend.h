@@ -8,6 +8,7 @@
 // pumps it: run(), run_pending() or one of the waiting helpers.
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -112,6 +113,10 @@ class FakeWebView : public platform::WebViewCore {
   void post_host_message(std::string message, std::string sender_url);
   // What the shell's navigation handler says about leaving for `url`; nullopt without one.
   std::optional<bool> ask_navigation(const std::string& url);
+  // Navigation `id` starts, as an engine that runs a script issued during a navigation in the
+  // document it loads reports it, and ends without replacing the document.
+  void start_navigation(std::uint64_t id) { navigation_started(id); }
+  void end_navigation(std::uint64_t id) { navigation_ended(id); }
   // Reports a page load of `page_url` (default: the current address): started, committed (a new
   // document), finished.
   void load_page(std::optional<std::string> page_url = std::nullopt);

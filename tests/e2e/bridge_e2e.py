@@ -186,9 +186,8 @@ def case_close_queued(args, home):
 
 # Texts over the size bound by host message, posted while two of the slowest texts under it fill
 # what a page may have waiting: one over it in UTF-16 code units, of which only the head crosses
-# from the page, and three over it only in UTF-8 bytes. Then, once all are answered and the room
-# is free again, request bodies at the bounds and over them (a long JSON body counts as large as
-# its bound while it waits, so it would be refused while the two fill the room).
+# from the page, and three over it only in UTF-8 bytes. Then request bodies at the bounds and over
+# them.
 OVERSIZED_PAGE = """<!doctype html>
 <script>""" + BRIDGE_JS + """
 (async () => {{
@@ -202,7 +201,10 @@ OVERSIZED_PAGE = """<!doctype html>
   const worst = worstText();
   const answers = [post(worst), post(worst), post('"' + 'x'.repeat(17 * 1024 * 1024) + '"')];
   for (let i = 0; i < 3; i++) answers.push(post('"' + '\\u20ac'.repeat(6 * 1024 * 1024) + '"'));
-  const texts = await Promise.all(answers);
+  // The two slow texts hold the page's whole waiting room until they are answered: on a busy
+  // machine that outlasts the raw bodies below, and a JSON body sent meanwhile is refused for
+  // the room, rightly. The bodies' own bounds are what the rest checks.
+  const answered = await Promise.all(answers);
   // Raw bytes for a refused command, at the bound and one byte over it; JSON for it, valid and
   // long, nested too deep, and over its bound.
   const bytes = new Uint8Array(64 * 1024 * 1024 + 1);
@@ -217,7 +219,7 @@ OVERSIZED_PAGE = """<!doctype html>
                          'Kestrav-Error': '2', 'Kestrav-Invoke-Key': invokeKey}}}});
     bodies.push([response.status, await response.text()]);
   }}
-  report({{answers: texts, bodies}});
+  report({{answers: answered, bodies}});
 }})();
 </script>"""
 

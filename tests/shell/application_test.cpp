@@ -279,6 +279,24 @@ TEST_F(ApplicationTest, LargeTextsPastTheBoundAreRefusedAtOnce) {
                   HasSubstr("runCallback(3, " + acl)));
 }
 
+// A page that navigates to a server that never answers and keeps posting: what it asks for is
+// not kept for the navigation's end past the view's bound, even without the invoke key.
+TEST_F(ApplicationTest, AnswersHeldDuringAHangingNavigationAreBounded) {
+  start().create_configured_windows();
+  testing::FakeWebView* view = backend->web_view("main");
+  view->url = "https://app.quorvel.tech/page";
+  view->start_navigation(1);
+  // Each is answered by a console error and a callback: together one more than the bound.
+  for (std::size_t i = 0; i <= platform::kMaxHeldScripts / 2; ++i) {
+    view->post_host_message(R"({"error":7,"cmd":1})");
+  }
+  backend->event_loop.run_pending();
+  view->end_navigation(1);
+  EXPECT_TRUE(view->evaluated_scripts().empty());
+  view->post_host_message(R"({"error":7,"cmd":1})");
+  EXPECT_TRUE(view->wait_for_scripts(2));
+}
+
 TEST_F(ApplicationTest, AssetSchemeServesTheEmbeddedPage) {
   edit_context = [](Context& context) { context.assets = assets::compiled_assets(); };
   start().create_configured_windows();

@@ -22,6 +22,8 @@ class Server:
         self.requested = []
         self.pings = []
         self.ping_status = 204  # what a POST to /ping is answered
+        self.headers = {}
+        self.seen = []
         self.release_pages = threading.Event()
         self.release_pages.set()
         server = self
@@ -32,6 +34,7 @@ class Server:
 
             def do_GET(self):
                 server.requested.append(self.path)
+                server.seen.append((self.path, self.headers))
                 if self.path not in server.pages:
                     self.send_error(404)
                     return
@@ -47,6 +50,8 @@ class Server:
                 self.send_header("Content-Type", "text/html; charset=utf-8")
                 self.send_header("Content-Length", str(len(body)))
                 self.send_header("Cache-Control", "no-store")
+                for name, value in server.headers.get(self.path, []):
+                    self.send_header(name, value)
                 self.end_headers()
                 self.wfile.write(body)
 
