@@ -14,6 +14,7 @@
 #include "shell/gtk/file_drag.h"
 #include "shell/gtk/gtk_event_loop.h"
 #include "shell/gtk/key_bindings.h"
+#include "shell/gtk/load_retry.h"
 #include "shell/gtk/permission_prompt.h"
 #include "shell/platform.h"
 #include "shell/web_view_core.h"
@@ -68,6 +69,7 @@ class GtkShellWebView : public platform::WebViewCore {
   std::optional<DownloadPrompt> downloads_;
   std::optional<KeyBindings> keys_;
   std::optional<PermissionPrompt> permissions_;
+  std::optional<LoadRetry> retries_;
 };
 
 }  // namespace kestrav::gtk
