@@ -170,6 +170,9 @@ GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebView
     webkit_web_view_set_background_color(view_, &rgba);
   }
 
+  recovery_.emplace(
+      view_, window.widget(), [this] { document_lost(); }, setup.product_name, loop_);
+
   GtkWidget* widget = GTK_WIDGET(view_);
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_close), this);
@@ -198,6 +201,7 @@ GtkShellWebView::~GtkShellWebView() {
   if (view_ != nullptr) {
     GtkWidget* widget = GTK_WIDGET(view_);
     g_signal_handlers_disconnect_by_data(widget, this);
+    recovery_.reset();
     forget_view();
     gtk_widget_destroy(widget);
   }
@@ -251,6 +255,7 @@ void GtkShellWebView::run_script(const std::string& script) {
 void GtkShellWebView::on_destroy(GtkWidget* widget, gpointer self) {
   auto* web_view = static_cast<GtkShellWebView*>(self);
   web_view->drags_.reset();
+  web_view->recovery_.reset();
   web_view->permissions_.reset();
   web_view->retries_.reset();
   g_signal_handlers_disconnect_by_data(widget, self);
