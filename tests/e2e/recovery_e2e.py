@@ -27,12 +27,19 @@ REFUSAL = ANSWERS["hello_not_found"]
 NEW_DOCUMENT = 15
 
 # Reports each new document with a bridge answer, pings while it runs, and loops for as long as
-# the server's /hang says: "ID MS", MS -1 for ever, each ID once.
+# the server's /hang says: "ID MS", MS -1 for ever, each ID once. With a /wait of more than 0 it
+# makes a call the test host answers that many milliseconds later.
 PAGE = """<!doctype html><title>recovery</title>
 <script>""" + BRIDGE_JS + """
 const documentId = Math.random().toString(36).slice(2);
 (async () => {{
-  report({{document: documentId, hello: await outcome(internals.invoke('hello'))}});
+  await report({{document: documentId, hello: await outcome(internals.invoke('hello'))}});
+  const wait = Number(await (await fetch('/wait')).text());
+  if (wait > 0) {{
+    const late = outcome(internals.invoke('answer_later', {{ms: wait}}));
+    await report({{waiting: documentId}});
+    report({{late: await late}});
+  }}
 }})();
 setInterval(() => fetch('/ping', {{method: 'POST'}}), 300);
 let hung = '0';
@@ -48,9 +55,9 @@ setInterval(async () => {{
 </script>"""
 
 
-def start(args, home):
-    server = Server({"/": PAGE, "/hang": "0 0"})
-    program = Program([args.host, server.origin + "/"], home)
+def start(args, home, host=None):
+    server = Server({"/": PAGE, "/hang": "0 0", "/wait": "0"})
+    program = Program([host or args.host, server.origin + "/"], home)
     return server, program
 
 
@@ -186,6 +193,34 @@ def case_killed_twice(args, home):
         server.close()
 
 
+def case_killed_waiting(args, home):
+    """A document lost while the host owes it an answer: the request is answered for it at once,
+    the host's late answer goes nowhere, and the new document's calls are answered as usual."""
+    server, program = start(args, home, args.bridge_host)
+    server.pages["/wait"] = "3000"
+    try:
+        window = find_window(program)
+        seen = set()
+        first = new_document(server, seen)
+        while server.next_report("its call") != {"waiting": first}:
+            pass
+        server.pages["/wait"] = "500"
+        kill_web_process(program)
+        second = new_document(server, seen)
+        while server.next_report("its call") != {"waiting": second}:
+            pass
+        check(server.next_report("the answer") == {"late": {"ok": "late"}},
+              "the new document's call was not answered")
+        # The first document's answer is due by now.
+        time.sleep(3)
+        check(program.running(), "the program ended")
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        server.close()
+
+
 def case_killed_too_often(args, home):
     """The fourth kill within a minute ends in the message, not another reload; its "Reload"
     brings the page back, and its "Close" ends the program."""
@@ -281,6 +316,7 @@ def case_hung_close(args, home):
 
 CASES = {
     "killed-twice": case_killed_twice,
+    "killed-waiting": case_killed_waiting,
     "killed-too-often": case_killed_too_often,
     "network-killed": case_network_killed,
     "hung": case_hung,
@@ -292,6 +328,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--case", choices=CASES, required=True)
     parser.add_argument("--host", required=True)
+    parser.add_argument("--bridge-host", required=True)
     parser.add_argument("--close-tool", required=True)
     parser.add_argument("--selection-tool", required=True)
     return run_case(CASES, parser.parse_args())

@@ -15,7 +15,7 @@ class Server:
     is served as it is; a page of None is answered 204 No Content: a navigation to it ends
     without a new document."""
 
-    def __init__(self, pages):
+    def __init__(self, pages, port=0):
         self.pages = pages
         self.reports = queue.Queue()
         self.reported_at = None  # time.perf_counter() at the last report
@@ -69,7 +69,7 @@ class Server:
                 self.send_header("Access-Control-Allow-Origin", "*")
                 self.end_headers()
 
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
         self.httpd.daemon_threads = True
         self.port = self.httpd.server_address[1]
         self.origin = f"http://127.0.0.1:{self.port}"
