@@ -21,6 +21,7 @@ class Server:
         self.reported_at = None  # time.perf_counter() at the last report
         self.requested = []
         self.pings = []
+        self.ping_status = 204  # what a POST to /ping is answered
         self.headers = {}
         self.seen = []
         self.release_pages = threading.Event()
@@ -57,12 +58,14 @@ class Server:
             def do_POST(self):
                 length = int(self.headers.get("Content-Length", "0"))
                 body = self.rfile.read(length)
+                status = 204
                 if self.path == "/ping":
                     server.pings.append(time.monotonic())
+                    status = server.ping_status
                 elif self.path == "/report":
                     server.reported_at = time.perf_counter()
                     server.reports.put(json.loads(body))
-                self.send_response(204)
+                self.send_response(status)
                 self.send_header("Access-Control-Allow-Origin", "*")
                 self.end_headers()
 
