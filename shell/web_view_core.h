@@ -3,6 +3,7 @@
 // still there, which document its main frame shows, scripts meant for one document only, and
 // scheme requests answered exactly once. A backend derives from it and supplies the engine's side.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,10 @@
 namespace kestrav::platform {
 
 struct WebViewState;
+
+// How much a view keeps of the scripts that wait for a navigation (see navigation_started).
+inline constexpr std::size_t kMaxHeldScripts = 4096;
+inline constexpr std::size_t kMaxHeldScriptBytes = std::size_t{32} * 1024 * 1024;
 
 // The engine's end of one scheme request.
 class ResponseSink {
@@ -61,7 +66,8 @@ class WebViewCore : public WebView {
   // For an engine that runs a script issued during a navigation in the document it loads: from
   // the start of navigation `id` (one not cancelled) until every such navigation has ended,
   // scripts for the current document wait. A commit drops them; navigations that end without one
-  // (a 204, a download, a failure) leave the document current, and the scripts run then.
+  // (a 204, a download, a failure) leave the document current, and the scripts run then, unless
+  // more waited than kMaxHeldScripts or kMaxHeldScriptBytes allow: then none of them runs.
   void navigation_started(std::uint64_t id);
   void navigation_ended(std::uint64_t id);
   // The main frame shows a new document from now on: called before the page-load handler hears

@@ -113,9 +113,12 @@ std::wstring user_interface_language() {
 }
 
 // The next piece of the request's content. A stream that fails midway is a failure, never a
-// shorter body.
-Result<std::string> read_piece(IStream* content) {
+// shorter body, and so is a stream missing where the request said it had a body.
+Result<std::string> read_piece(IStream* content, bool body_declared) {
   if (content == nullptr) {
+    if (body_declared) {
+      return Failure{"the request body did not reach the host"};
+    }
     return std::string();  // no body
   }
   std::string piece(16384, '\0');
@@ -158,14 +161,15 @@ http::Request read_request(ICoreWebView2WebResourceRequest* request, std::string
   // never reads its body.
   request->AddRef();
   result.read_body = [held = ComPtr<ICoreWebView2WebResourceRequest>::adopt(request),
-                      content = ComPtr<IStream>(), asked = false]() mutable {
+                      content = ComPtr<IStream>(), asked = false,
+                      declared = body_declared(result.headers)]() mutable {
     if (!asked) {
       asked = true;
       if (FAILED(held->get_Content(content.put()))) {
         content.reset();
       }
     }
-    return read_piece(content.get());
+    return read_piece(content.get(), declared);
   };
   return result;
 }

@@ -208,6 +208,10 @@ OVERSIZED_PAGE = """<!doctype html>
   const worst = '[' + '[],'.repeat(Math.floor((16 * 1024 * 1024 - 200) / 3)) + '[]]';
   const answers = [post(worst), post(worst), post('"' + 'x'.repeat(17 * 1024 * 1024) + '"')];
   for (let i = 0; i < 3; i++) answers.push(post('"' + '\\u20ac'.repeat(6 * 1024 * 1024) + '"'));
+  // The two slow texts hold the page's whole waiting room until they are answered: on a busy
+  // machine that outlasts the raw bodies below, and a JSON body sent meanwhile is refused for
+  // the room, rightly. The bodies' own bounds are what the rest checks.
+  const answered = await Promise.all(answers);
   // Raw bytes for a refused command, at the bound and one byte over it; JSON for it, valid and
   // long, nested too deep, and over its bound.
   const bytes = new Uint8Array(64 * 1024 * 1024 + 1);
@@ -222,7 +226,7 @@ OVERSIZED_PAGE = """<!doctype html>
                          'Kestrav-Error': '2', 'Kestrav-Invoke-Key': invokeKey}}}});
     bodies.push([response.status, await response.text()]);
   }}
-  report({{answers: await Promise.all(answers), bodies}});
+  report({{answers: answered, bodies}});
 }})();
 </script>"""
 

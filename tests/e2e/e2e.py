@@ -393,7 +393,53 @@ def case_download_close(args, home):
         server.close()
 
 
+COOKIE_PAGE = """<!doctype html><script>""" + REPORT_JS + """
+report({{cookies: document.cookie.split('; ').sort()}});
+</script>"""
+
+
+def cookie_runs(args, home, extra):
+    """Two runs with one home: the first gets a lasting and a session cookie with its page; the
+    Cookie header of the second run's first request."""
+    server = Server({"/": COOKIE_PAGE, "/again": COOKIE_PAGE})
+    server.headers["/"] = [("Set-Cookie", "kept=1; Max-Age=86400; Path=/"),
+                           ("Set-Cookie", "session=1; Path=/")]
+    try:
+        for page in ("/", "/again"):
+            program = Program([args.host, server.origin + page, *extra], home)
+            try:
+                window = find_window(program)
+                cookies = server.next_report("its cookies")["cookies"]
+                if page == "/":
+                    check(cookies == ["kept=1", "session=1"], f"the first run has {cookies}")
+                close_window(args.close_tool, window)
+                expect_clean_exit(program)
+            finally:
+                program.kill()
+        return next(headers.get("Cookie") for path, headers in server.seen if path == "/again")
+    finally:
+        server.close()
+
+
+def case_cookies(args, home):
+    """Cookies with a lifetime outlive the program, in the data folder, which only its owner may
+    enter; session cookies end with the program."""
+    sent = cookie_runs(args, home, [])
+    check(sent == "kept=1", f"the second run's first request sent Cookie: {sent}")
+    # What the engine makes inside is closed to others by the folder itself.
+    mode = os.stat(os.path.join(home, "data", IDENTIFIER)).st_mode & 0o777
+    check(mode == 0o700, f"the data folder has mode {mode:o}")
+
+
+def case_cookies_incognito(args, home):
+    """An incognito window keeps no cookie across runs."""
+    sent = cookie_runs(args, home, ["--incognito"])
+    check(sent is None, f"the second incognito run sent Cookie: {sent}")
+
+
 CASES = {
+    "cookies": case_cookies,
+    "cookies-incognito": case_cookies_incognito,
     "window": case_window,
     "scaled": case_scaled,
     "page": case_page,

@@ -130,7 +130,6 @@ TEST(WebViewCore, EveryRequestGetsExactlyOneSendableAnswerOnTheMainThread) {
   };
   for (const Case& c : cases) {
     testing::FakeEventLoop loop;
-    loop.idle_timeout = std::chrono::milliseconds(200);
     auto view = std::make_unique<CoreView>(loop);
     http::Respond respond;
     auto sent = view->request(respond);
@@ -233,6 +232,40 @@ TEST(WebViewCore, ScriptsForTheDocumentWaitWhileANavigationMayReplaceIt) {
   view.close_view();
   view.end_navigation(5);
   EXPECT_EQ(view.scripts.size(), 4u);
+}
+
+// A page whose navigation never ends can keep asking for answers: the view keeps no more than its
+// bound, and once past it keeps nothing of the leaving document.
+TEST(WebViewCore, ScriptsHeldForANavigationAreBounded) {
+  struct Case {
+    std::string name;
+    std::vector<std::size_t> sizes;  // of the scripts asked for during the navigation
+    bool run;
+  };
+  const std::size_t half = kMaxHeldScriptBytes / 2;
+  const std::vector<Case> cases{
+      {"as many as the bound", std::vector<std::size_t>(kMaxHeldScripts, 1), true},
+      {"one more than the bound", std::vector<std::size_t>(kMaxHeldScripts + 1, 1), false},
+      {"as many bytes as the bound", {half, kMaxHeldScriptBytes - half}, true},
+      {"one byte more", {half, kMaxHeldScriptBytes - half, 1}, false},
+      {"one too large, then small ones", {kMaxHeldScriptBytes + 1, 1, 1}, false},
+  };
+  for (const Case& c : cases) {
+    testing::FakeEventLoop loop;
+    CoreView view(loop);
+    view.start_navigation(1);
+    for (std::size_t size : c.sizes) {
+      view.evaluate_script_in(view.document_generation(), std::string(size, 'x'));
+    }
+    loop.run_pending();
+    view.end_navigation(1);
+    EXPECT_EQ(view.scripts.size(), c.run ? c.sizes.size() : 0u) << c.name;
+    // The bound is the navigation's: the document's next script runs.
+    view.evaluate_script_in(view.document_generation(), "after");
+    loop.run_pending();
+    ASSERT_FALSE(view.scripts.empty()) << c.name;
+    EXPECT_EQ(view.scripts.back(), "after") << c.name;
+  }
 }
 
 }  // namespace

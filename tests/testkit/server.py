@@ -21,6 +21,8 @@ class Server:
         self.reported_at = None  # time.perf_counter() at the last report
         self.requested = []
         self.pings = []
+        self.headers = {}
+        self.seen = []
         self.release_pages = threading.Event()
         self.release_pages.set()
         server = self
@@ -31,6 +33,7 @@ class Server:
 
             def do_GET(self):
                 server.requested.append(self.path)
+                server.seen.append((self.path, self.headers))
                 if self.path not in server.pages:
                     self.send_error(404)
                     return
@@ -46,6 +49,8 @@ class Server:
                 self.send_header("Content-Type", "text/html; charset=utf-8")
                 self.send_header("Content-Length", str(len(body)))
                 self.send_header("Cache-Control", "no-store")
+                for name, value in server.headers.get(self.path, []):
+                    self.send_header(name, value)
                 self.end_headers()
                 self.wfile.write(body)
 

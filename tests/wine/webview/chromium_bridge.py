@@ -283,22 +283,43 @@ def case_asset_frame(args, run_factory):
         run.finish()
 
 
+# What the hosted page's first two calls get on each kind of runtime.
+SETTLED = {
+    'preflight-not-raised': [ANSWERS['refused_title'], ANSWERS['hello_not_found']],
+    'no-origin-header': ['missing Origin header'] * 2,
+    'body-withheld': ['the request body did not reach the host'] * 2,
+}
+
+
 def case_bridge_settles(args, run_factory):
-    """The hosted page's bridge on a runtime with an undocumented behaviour users report: every
-    call settles. Preflights that never reach the host fail the request form, so the bridge falls
-    back to host messages and gets the true answers; requests without Origin are answered with
-    the request form's own error, which rejects the call and does not fall back."""
+    """The hosted page's bridge on a runtime with an undocumented behaviour users report.
+    Preflights that never reach the host fail the request form, so the bridge falls back to host
+    messages and gets the true answers; requests without Origin, or whose body the runtime
+    withheld after the preflight, are answered with the request form's own error, which rejects
+    the call (it never ran) and does not fall back. A POST the runtime holds after its answered
+    preflight never reaches the host: the page's call stays pending (docs/windows.md says why
+    the bridge cannot settle it alone), and the program still closes cleanly."""
     hosted = args.hosted_url
     run = run_factory('bridge_settles', {hosted + '/': html(GLOBALS_PAGE, hosted)})
     try:
         window = find_window(run.process)
+        if args.runtime_mode == 'preflight-left-pending':
+            held = run.wait('the POST held', lambda e: e.get('event') ==
+                            'request held after its preflight')
+            check(held['uri'] == WINDOWS.ipc + 'plugin%3Awindow%7Ctitle', f'held {held}')
+            check(any(e.get('call') == 'put_Response' and e.get('status') == 200 and
+                      'Access-Control-Allow-Headers' in json.dumps(e.get('headers'))
+                      for e in run.transcript.read()), 'the host did not answer the preflight')
+            time.sleep(5)
+            check(not run.transcript.reports(), 'the page reported although its call is held')
+            check(not any(e.get('event') == 'WebResourceRequested' and e.get('method') == 'POST'
+                          for e in run.transcript.read()), 'a POST reached the host')
+            close_window(window)
+            run.expect_exit()
+            return
         r = run.report('the bridge')
-        if args.runtime_mode == 'preflight-not-raised':
-            expected = {'title': {'error': ANSWERS['refused_title']},
-                        'hello': {'error': ANSWERS['hello_not_found']}}
-        else:
-            expected = {'title': {'error': 'missing Origin header'},
-                        'hello': {'error': 'missing Origin header'}}
+        title, hello = SETTLED[args.runtime_mode]
+        expected = {'title': {'error': title}, 'hello': {'error': hello}}
         for name, value in expected.items():
             check(r[name] == value, f'{name}: {r[name]!r}, expected {value!r}')
         close_window(window)
@@ -326,13 +347,18 @@ if (location.pathname === '/') {{
 }}
 </script>"""
 HELD_BACK_MS = 1500
-# Where the page goes, what the server answers there, and what the page must report: a new
-# document drops the old one's answer; a 204 keeps the old document, which gets its answer.
+NEW_DOCUMENT = {'answer': {'status': 200}, 'report': {'arrived': '/next'}}
+NO_CONTENT = {'answer': {'status': 204, 'body': ''},
+              'report': {'title': {'error': ANSWERS['refused_title']}}}
+# Where the page goes (a 302 from there sends it on to `redirect`), what the server answers at
+# the end, held back, and what the page must report: a new document drops the old one's answer;
+# a 204 keeps the old document, which gets its answer. A redirect is one navigation.
 LEAVING = {
-    'leaving': {'target': '/next', 'answer': {'status': 200},
-                'report': {'arrived': '/next'}},
-    'not_leaving': {'target': '/no-content', 'answer': {'status': 204, 'body': ''},
-                    'report': {'title': {'error': ANSWERS['refused_title']}}},
+    'leaving': dict(NEW_DOCUMENT, target='/next'),
+    'not_leaving': dict(NO_CONTENT, target='/no-content'),
+    'redirect_same_site': dict(NEW_DOCUMENT, target='/hop', redirect='{hosted}/next'),
+    'redirect_other_site': dict(NEW_DOCUMENT, target='/hop', redirect='{other}/next'),
+    'redirect_to_no_content': dict(NO_CONTENT, target='/hop', redirect='{hosted}/no-content'),
 }
 
 
@@ -340,8 +366,12 @@ def case_answer_while(args, run_factory, name):
     hosted = args.hosted_url
     how = LEAVING[name]
     page = html(LEAVING_PAGE, hosted, target=how['target'])
-    target = dict(page, delay_ms=HELD_BACK_MS, **how['answer'])
-    run = run_factory('answer_while_' + name, {hosted + '/': page, hosted + how['target']: target})
+    final = how.get('redirect', '{hosted}' + how['target']).format(hosted=hosted,
+                                                                     other=OTHER_SITE)
+    pages = {hosted + '/': page, final: dict(page, delay_ms=HELD_BACK_MS, **how['answer'])}
+    if 'redirect' in how:
+        pages[hosted + how['target']] = {'status': 302, 'headers': [['Location', final]]}
+    run = run_factory('answer_while_' + name, pages)
     try:
         window = find_window(run.process)
         check(run.report('the question') == {'asking': True}, 'the page did not ask')
@@ -352,12 +382,21 @@ def case_answer_while(args, run_factory, name):
         asked = next(i for i, e in enumerate(entries) if e.get('body') == {'asking': True})
         started = max(i for i, e in enumerate(entries[:asked])
                       if e.get('event') == 'NavigationStarting')
-        check(entries[started]['uri'] == hosted + how['target'] and
+        check(entries[started]['uri'] == final and
               'ContentLoading' not in events[started:asked],
               'the page did not ask while its navigation was under way')
+        first = next(i for i, e in enumerate(entries) if e.get('event') == 'NavigationStarting'
+                     and e['uri'] == hosted + how['target'])
+        hops = [e for e in entries[first:] if e.get('event') == 'NavigationStarting']
+        completed = next(e for e in entries[first:] if e.get('event') == 'NavigationCompleted')
+        expected_hops = [hosted + how['target']] + ([final] if 'redirect' in how else [])
+        check([e['uri'] for e in hops] == expected_hops and
+              [e['redirected'] for e in hops] == [False, True][:len(hops)] and
+              {e['navigation_id'] for e in hops + [completed]} == {hops[0]['navigation_id']},
+              f'the navigation as raised: {hops}, then {completed}')
         ended = next(i for i in range(asked, len(entries))
                      if events[i] in ('ContentLoading', 'NavigationCompleted'))
-        check(name == 'leaving' or entries[ended] == dict(
+        check('arrived' in how['report'] or entries[ended] == dict(
             entries[ended], event='NavigationCompleted', success=False,
             web_error_status=COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED),
             f'the navigation without a new document ended as {entries[ended]}')

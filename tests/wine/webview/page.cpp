@@ -131,7 +131,7 @@ void Page::run(const nlohmann::json& step) {
     view_.load(utf16(fill(step.at("uri"))), [this] { next(); });
   } else if (what == "navigation_starting") {
     // A navigation's events one step at a time, for what the host does in between.
-    view_.navigation_starting(utf16(fill(step.at("uri"))));
+    view_.navigation_starting(utf16(fill(step.at("uri"))), step.value("redirected", false));
     next();
   } else if (what == "content_loading") {
     view_.content_loading(utf16(fill(step.at("uri"))));

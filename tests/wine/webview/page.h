@@ -14,7 +14,8 @@
 //                     in that script, fills "{capture}" in later steps
 //   new_document      uri the page leaves for: a new top-level document, then the next step
 //   navigation_starting, content_loading (uri), navigation_completed (success, default true):
-//                     one event of a navigation each, so that the host can act in between
+//                     one event of a navigation each, so that the host can act in between;
+//                     "redirected": true starts a redirect hop of the navigation under way
 //   new_window        uri asked for by window.open
 //   window_close      the page calls window.close()
 //   drop_targets      records whose drop target each of the web view's windows has

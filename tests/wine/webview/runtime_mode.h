@@ -6,6 +6,9 @@
 //   folder-in-use          another environment with other options holds the data folder
 //   preflight-not-raised   CORS preflights never reach WebResourceRequested
 //   no-origin-header       requests reach WebResourceRequested without their Origin header
+//   body-withheld          a POST after its CORS preflight reaches the host without its content
+//   preflight-left-pending a POST after its CORS preflight never comes: the preflight is raised
+//                          and answered, and the POST waits for good
 
 #include <string_view>
 

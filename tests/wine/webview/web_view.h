@@ -79,8 +79,9 @@ class WebView final
 
   // The engine's events, raised to the host's handlers. A navigation of the top-level document
   // starts (false: the host cancelled it), is committed, and ends; every navigation ends, with a
-  // new document or without one (cancelled, a 204 answer, a download).
-  bool navigation_starting(const std::wstring& uri);
+  // new document or without one (cancelled, a 204 answer, a download). Each hop of a redirect
+  // starts again, as the same navigation.
+  bool navigation_starting(const std::wstring& uri, bool redirected = false);
   void content_loading(const std::wstring& uri);
   void navigation_completed(
       bool success, COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);

@@ -49,10 +49,10 @@ def match(expected, actual):
 
 # The page's requests.
 def ipc(command, key='{key}', callback='11', error='12', body='{}', method='POST', headers=(),
-        scheme='http', **step):
+        scheme='http', content_type='application/json', **step):
     request = {'do': 'request', 'method': method,
                'uri': scheme + '://ipc.localhost/' + command,
-               'headers': [['Origin', '{origin}'], ['Content-Type', 'application/json'],
+               'headers': [['Origin', '{origin}'], ['Content-Type', content_type],
                            ['Kestrav-Callback', callback], ['Kestrav-Error', error],
                            ['Kestrav-Invoke-Key', key]] + list(headers), **step}
     if body is not None:
@@ -274,6 +274,26 @@ def scenarios(hosted):
             'absent': [{'call': 'ExecuteScript'}],
             'exit': 0,
         },
+        # A request without a content stream: a body it declared (a JSON type, a length) was
+        # lost on the way, as some runtimes lose it after a CORS preflight, and is refused
+        # rather than run as empty arguments; one declared empty, or bytes without a length
+        # (an empty byte payload comes so), is the empty body it says. "echo" answers a JSON
+        # body as it came.
+        'body_withheld': {
+            'program': 'test_host',
+            'page': TEST_PAGE,
+            'steps': [ipc('echo', body=None),
+                      ipc('echo', body=None, content_type='application/octet-stream',
+                          headers=[['Content-Length', '5']]),
+                      ipc('echo', body=None, headers=[['Content-Length', '0']]),
+                      ipc('echo', body=None, content_type='application/octet-stream'), CLOSE],
+            'expect': [answer(500, body='the request body did not reach the host'),
+                       answer(500, body='the request body did not reach the host'),
+                       answer(200, IPC_HEADERS('ok'), '{}'),
+                       # Handed on as empty bytes: "echo" answers JSON only.
+                       answer(200, IPC_HEADERS('error'), '"Command echo not found"')],
+            'exit': 0,
+        },
         # An answer the engine will not take (its response cannot be made, or put) becomes a
         # plain 500 saying so; either way the request is completed, once.
         'answer_faults': {
@@ -349,6 +369,24 @@ def scenarios(hosted):
                        {'do': 'navigation_completed'},
                        {'call': 'ExecuteScript',
                         'script': has('runCallback(22, ' + json.dumps(REFUSED_TITLE))},
+                       {'event': 'user closes the window'}],
+            'exit': 0,
+        },
+        # A redirect is the same navigation: an answer held from its first hop still runs in
+        # the document that stays when the last hop brings none.
+        'answer_across_redirect': {
+            'steps': [{'do': 'navigation_starting', 'uri': hosted + '/hop'},
+                      message('plugin:window|title', wait=False),
+                      {'do': 'navigation_starting', 'uri': hosted + '/no-content',
+                       'redirected': True},
+                      {'do': 'navigation_completed', 'success': False}, CLOSE],
+            'expect': [{'event': 'NavigationStarting', 'uri': hosted + '/hop',
+                        'navigation_id': 2, 'redirected': False},
+                       {'event': 'NavigationStarting', 'uri': hosted + '/no-content',
+                        'navigation_id': 2, 'redirected': True},
+                       {'call': 'ExecuteScript',
+                        'script': has('runCallback(22, ' + json.dumps(REFUSED_TITLE))},
+                       {'event': 'NavigationCompleted', 'navigation_id': 2},
                        {'event': 'user closes the window'}],
             'exit': 0,
         },

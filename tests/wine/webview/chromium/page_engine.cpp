@@ -380,7 +380,7 @@ void PageEngine::request_paused(const std::string& session, const nlohmann::json
   // The top-level document's navigations ask the host first; a cancelled one goes nowhere and
   // the current document stays.
   if (session == session_ && type == "Document" && params.value("frameId", "") == target_) {
-    if (!view_.navigation_starting(utf16(uri))) {
+    if (!view_.navigation_starting(utf16(uri), params.contains("redirectedRequestId"))) {
       devtools().call("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Aborted"}},
                       session);
       view_.navigation_completed(false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
@@ -399,6 +399,16 @@ void PageEngine::request_paused(const std::string& session, const nlohmann::json
   const nlohmann::json header_object = request.value("headers", nlohmann::json::object());
   const bool preflight =
       method == "OPTIONS" && header_object.contains("Access-Control-Request-Method");
+  if (preflight) {
+    preflighted_.insert(uri);
+  }
+  // The POST after a preflight, as runtimes users report treat it: held for good, or handed to
+  // the host without its body.
+  const bool after_preflight = method == "POST" && preflighted_.contains(uri);
+  if (after_preflight && runtime_mode("preflight-left-pending")) {
+    record({{"event", "request held after its preflight"}, {"uri", uri}});
+    return;
+  }
   if ((preflight && runtime_mode("preflight-not-raised")) ||
       !any_filter_matches(
           filters_, uri, context,
@@ -415,7 +425,8 @@ void PageEngine::request_paused(const std::string& session, const nlohmann::json
     const std::string value = header->is_string() ? header->get<std::string>() : "";
     headers.emplace_back(utf16(header.key()), utf16(value));
   }
-  const std::optional<std::string> body = request_body(request);
+  const std::optional<std::string> body =
+      after_preflight && runtime_mode("body-withheld") ? std::nullopt : request_body(request);
   auto host_request = make_object<Request>(view_.next_request_id(), utf16(method), utf16(uri),
                                            std::move(headers), body.value_or(""), body.has_value());
   // `this` outlives the request: an answer after close() finds the engine closed and is dropped.

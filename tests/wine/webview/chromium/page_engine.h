@@ -79,6 +79,8 @@ class PageEngine final : public Engine, public SessionOwner {
   std::map<std::pair<std::string, long long>, std::string> contexts_;
   // The origin of each frame's current document, by frame id.
   std::map<std::string, std::string> frame_origins_;
+  // Addresses whose CORS preflight the page has sent.
+  std::set<std::string> preflighted_;
   std::wstring document_;
   bool document_failed_ = false;
   // From an uncancelled NavigationStarting until the navigation commits or ends without a new
