@@ -6,6 +6,7 @@ report back with POSTs to /report. Keys reach the page only after a click into t
 """
 
 import argparse
+import socket
 import subprocess
 import sys
 import time
@@ -318,7 +319,47 @@ def case_permission_close(args, home):
         server.close()
 
 
+HOSTED_PAGE = """<!doctype html><script>""" + REPORT_JS + """
+report({{loaded: true}});
+</script>"""
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def case_load_retry(args, home):
+    """A hosted address that refuses shows the engine's message with a Reload button, and loads
+    by itself once its server is up; the button tries again at once."""
+    for by_button in (False, True):
+        port = free_port()
+        program = Program([args.host, f"http://127.0.0.1:{port}/"], home)
+        server = None
+        try:
+            window = find_window(program)
+            # Tries after 1, 2 and 4 s: by the button's turn the next one is 8 s away.
+            time.sleep(8 if by_button else 1.5)
+            if args.screenshot and by_button:
+                subprocess.run(["import", "-window", window, args.screenshot], check=True)
+            server = Server({"/": HOSTED_PAGE}, port=port)
+            started = time.monotonic()
+            if by_button:
+                subprocess.run(["xdotool", "mousemove", "--window", window, "36", "66", "click",
+                                "1"], check=True)
+            server.next_report("the hosted page", timeout=4 if by_button else 15)
+            check(not by_button or time.monotonic() - started < 3, "the button did not reload")
+            close_window(args.close_tool, window)
+            expect_clean_exit(program)
+        finally:
+            program.kill()
+            if server:
+                server.close()
+
+
 CASES = {
+    "load-retry": case_load_retry,
     "permissions": case_permissions,
     "permission-close": case_permission_close,
     "keys": case_keys,

@@ -43,6 +43,12 @@ class Program:
         for line in self.process.stdout:
             self.lines.put(line.rstrip("\n"))
 
+    def next_line(self, what, timeout=TIMEOUT):
+        try:
+            return self.lines.get(timeout=timeout)
+        except queue.Empty:
+            raise Failed(f"the program printed nothing more while waiting for {what}") from None
+
     def wait_line(self, wanted, timeout=TIMEOUT):
         """Skips printed lines until one equals `wanted`; returns the lines skipped."""
         deadline = time.monotonic() + timeout

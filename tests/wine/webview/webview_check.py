@@ -4,7 +4,9 @@ below per call, and compares the stand-in's transcript with the expected exchang
 
 Each scenario gives the page's steps (see page.h), the entries the transcript must hold in
 order (a dict matches an entry holding at least its keys with matching values; a callable
-matches what it accepts), entries it must not hold, the exit status and standard error.
+matches what it accepts), entries it must not hold, the exit status and standard error. An answer
+put after its request ended never reaches the page: it matches no expected answer, and fails the
+scenario unless the scenario names its request as `late`.
 
 usage: webview_check.py --exe quorvel.exe --test-host standin_bridge_host.exe
                         --runtime RUNTIME_FOLDER --out OUTPUT_FOLDER --hosted-url URL
@@ -36,6 +38,9 @@ def matches(pattern):
 
 
 def match(expected, actual):
+    if isinstance(expected, dict) and expected.get('call') == 'put_Response' and \
+            isinstance(actual, dict) and actual.get('late'):
+        return False  # put after its request ended: the page never sees it
     if callable(expected):
         return expected(actual)
     if isinstance(expected, dict):
@@ -244,8 +249,10 @@ def scenarios(hosted):
             'exit': 0,
         },
         # The page lets go of a request the host has deferred: that request is dropped with one
-        # line, and the program goes on answering.
+        # line, and the program goes on answering. The host learns of it only when it completes
+        # the request, after its answer.
         'abandoned': {
+            'late': [0],
             'steps': [asset('/', abandon=True), asset('/'), CLOSE],
             'expect': [{'event': 'request abandoned', 'id': 0},
                        {'call': 'Deferral.Complete', 'id': 0},
@@ -627,6 +634,9 @@ def run(args):
         if any(match(unwanted, entry) for entry in entries):
             failures.append('present: %r' % (unwanted,))
     failures += deferral_failures(entries)
+    failures += ['answer put after its request ended: %r' % (entry,)
+                 for entry in entries if entry.get('call') == 'put_Response' and entry.get('late')
+                 and entry.get('id') not in scenario.get('late', [])]
     for check in scenario.get('checks', []):
         problem = check(entries)
         if problem:
