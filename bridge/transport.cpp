@@ -256,10 +256,10 @@ void Transport::report_invoke_key_mismatch() {
   if (key_mismatches_ <= kToldMismatches) {
     std::fputs("IPC request dropped: its invoke key does not match this run's key\n", stderr);
   } else if (key_mismatches_ == kToldMismatches + 1) {
-    std::fprintf(stderr,
-                 "IPC request dropped: its invoke key does not match this run's key (%zu such "
-                 "requests so far; later ones are not reported)\n",
-                 key_mismatches_);
+    const std::string line = "IPC request dropped: its invoke key does not match this run's key (" +
+                             std::to_string(key_mismatches_) +
+                             " such requests so far; later ones are not reported)\n";
+    std::fputs(line.c_str(), stderr);
   }
 }
 

@@ -234,7 +234,6 @@ def case_killed_too_often(args, home):
             new_document(server, seen)
         kill_web_process(program)
         dialog = expect_dialog(args, window, "The page keeps stopping")
-        subprocess.run(["import", "-window", "root", os.path.join(home, "gave-up.png")])
         documents = quiet(server, 3)
         check(not documents, f"reloaded although the message is up: {documents}")
         press(dialog, "alt+r")
@@ -279,9 +278,9 @@ def case_hung(args, home):
         window = find_window(program)
         seen = set()
         new_document(server, seen)
-        hang(server, window, "1 10000")
-        dialog = expect_dialog(args, window, "The page is not responding")
-        subprocess.run(["import", "-window", "root", os.path.join(home, "question.png")])
+        # Long enough for the engine to notice and the question to be read on a busy machine.
+        hang(server, window, "1 12000")
+        expect_dialog(args, window, "The page is not responding")
         check(server.next_report("the end of its hang", timeout=15) == {"answered": "1"},
               "unexpected report")
         wait_for("the question to close by itself", lambda: the_dialog(window) is None, timeout=10)
