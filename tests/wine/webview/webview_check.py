@@ -379,6 +379,20 @@ def scenarios(hosted):
                        {'event': 'user closes the window'}],
             'exit': 0,
         },
+        # A page whose navigation hangs keeps asking: past the view's bound on the scripts that
+        # wait for a navigation, none of the leaving document's answers is kept, nor run when
+        # the navigation ends without a new document; the next question is answered.
+        'answers_past_the_bound': {
+            'steps': [{'do': 'navigation_starting', 'uri': hosted + '/no-content'}] +
+                     [message('plugin:window|title', callback=41, error=42, wait=False)] * 4097 +
+                     [{'do': 'navigation_completed', 'success': False},
+                      message('plugin:window|title', callback=31, error=32), CLOSE],
+            'expect': [{'event': 'NavigationStarting', 'uri': hosted + '/no-content'},
+                       {'call': 'ExecuteScript', 'script': has('runCallback(32, ')},
+                       {'event': 'user closes the window'}],
+            'absent': [{'call': 'ExecuteScript', 'script': has('runCallback(42, ')}],
+            'exit': 0,
+        },
         # A redirect is the same navigation: an answer held from its first hop still runs in
         # the document that stays when the last hop brings none.
         'answer_across_redirect': {
