@@ -6,6 +6,7 @@ report back with POSTs to /report. Keys reach the page only after a click into t
 """
 
 import argparse
+import os
 import socket
 import subprocess
 import sys
@@ -358,7 +359,59 @@ def case_load_retry(args, home):
                 server.close()
 
 
+PRINT_PAGE = """<!doctype html><body style="margin:0; height:100vh">
+<p>printed-page-marker</p>
+<script>""" + REPORT_JS + """
+report({{loaded: true}});
+document.addEventListener('keydown', (event) => {{
+  if (event.key === 'w') print();
+}});
+</script>"""
+
+
+def case_print(args, home):
+    """Control+P and the page's print() open the print dialog, which prints the page and does not
+    hold the main window: closing it ends the program."""
+    server = Server({"/": PRINT_PAGE})
+    program = Program([args.host, server.origin + "/"], home, working_folder=home)
+    try:
+        window = find_window(program)
+        until(server, "its load", lambda r: "loaded" in r)
+
+        def dialog_from(press):
+            subprocess.run(["xdotool", "mousemove", "--window", window, "600", "700", "click",
+                            "1"], check=True)
+            key(press)
+            return wait_for("the print dialog", lambda: next(iter(visible("^Print$")), None))
+
+        dialog = dialog_from("ctrl+p")
+        time.sleep(1)
+        subprocess.run(["xdotool", "windowfocus", "--sync", dialog], check=True)
+        # The one printer here prints to a file in the working folder.
+        subprocess.run(["xdotool", "mousemove", "--window", dialog, "83", "85", "click", "1"],
+                       check=True)
+        time.sleep(0.5)
+        key("alt+p")
+        printed = os.path.join(home, "output.pdf")
+        def printed_pdf():
+            if not os.path.exists(printed):
+                return False
+            with open(printed, "rb") as file:
+                return file.read(5) == b"%PDF-" and os.path.getsize(printed) > 1000
+
+        wait_for("the printed file", printed_pdf)
+        check(not visible("^Print$"), "the dialog stayed after printing")
+
+        dialog_from("w")
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        server.close()
+
+
 CASES = {
+    "print": case_print,
     "load-retry": case_load_retry,
     "permissions": case_permissions,
     "permission-close": case_permission_close,

@@ -35,14 +35,14 @@ STARTED = []
 
 
 class Program:
-    def __init__(self, argv, home, **environment):
+    def __init__(self, argv, home, working_folder=None, **environment):
         STARTED.append(self)
         self.argv = argv
         env = home_environment(home, **environment)
         self.data_home = env["XDG_DATA_HOME"]
         self.stderr_file = tempfile.TemporaryFile()
         self.lines = queue.Queue()
-        self.process = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE,
+        self.process = subprocess.Popen(argv, env=env, cwd=working_folder, stdout=subprocess.PIPE,
                                         stderr=self.stderr_file, text=True)
         threading.Thread(target=self._read_lines, daemon=True).start()
 

@@ -197,6 +197,10 @@ void PageEngine::close() {
   browser_.shut_down();
 }
 
+void PageEngine::reload() {
+  devtools().call("Page.reload", nlohmann::json::object(), session_);
+}
+
 void PageEngine::on_popup(const std::string& target) {
   // The host handled the request without a web view of its own, so no window may stay.
   record({{"event", "popup target closed"}});

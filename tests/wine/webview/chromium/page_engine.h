@@ -34,6 +34,8 @@ class PageEngine final : public Engine, public SessionOwner {
   void apply_setting(const std::string& name, const nlohmann::json& value) override;
   void set_bounds(const RECT& bounds) override;
   void close() override;
+  void reload() override;
+  const void* browser() const override { return &browser_; }
 
   void on_event(const std::string& session, const std::string& method,
                 const nlohmann::json& params) override;
