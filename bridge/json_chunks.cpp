@@ -11,29 +11,29 @@ namespace kestrav::bridge {
 
 namespace {
 struct Stopped {};
-struct TooDeep {};
+struct ScanFailed {};
 
 // The piece in hand, and what the pieces so far have shown. Each piece is scanned for nesting
 // as it arrives, so that a text nested too deep stops the parser there.
 class Pieces {
  public:
-  Pieces(const JsonPieces& next, std::stop_token stop, bool nesting)
-      : next_(next), stop_(std::move(stop)), nesting_(nesting) {}
+  Pieces(const JsonPieces& next, std::stop_token stop, bool scan)
+      : next_(next), stop_(std::move(stop)), scan_text_(scan) {}
 
   // Whether the text has ended, asking for the next piece once this one is used up.
   bool ended() {
     while (at_ == piece_.size() && !ended_) {
       pull();
-      if (scan_.too_deep()) {
-        throw TooDeep{};
+      if (scan_.failed()) {
+        throw ScanFailed{};
       }
     }
     return ended_;
   }
   char current() const { return piece_[at_]; }
   void advance() {
+    places_.take(piece_[at_]);
     ++at_;
-    ++taken_;
     if (++since_check_ == kCheckEvery) {
       since_check_ = 0;
       if (stop_.stop_requested()) {
@@ -49,9 +49,8 @@ class Pieces {
   }
 
   const std::optional<std::string>& failure() const { return failure_; }
-  std::optional<std::string> nesting_failure() const { return scan_.failure(); }
-  // How many characters the parser has taken, over every piece.
-  const std::size_t& taken() const { return taken_; }
+  std::optional<std::string> scan_failure() const { return scan_.failure(); }
+  const PlaceCounter& places() const { return places_; }
 
  private:
   static constexpr unsigned kCheckEvery = 16384;
@@ -67,21 +66,21 @@ class Pieces {
       failure_ = piece.error();
     }
     ended_ = piece_.empty();
-    if (nesting_) {
+    if (scan_text_) {
       scan_.feed(piece_);
     }
   }
 
   const JsonPieces& next_;
   std::stop_token stop_;
-  bool nesting_;
+  bool scan_text_;
   std::string_view piece_;
   std::size_t at_ = 0;
-  std::size_t taken_ = 0;
   bool ended_ = false;
   unsigned since_check_ = 0;
   std::optional<std::string> failure_;
   NestingScan scan_;
+  PlaceCounter places_;
 };
 
 // The parser's view of the pieces: one character after another, then the end.
@@ -115,36 +114,42 @@ class PieceChars {
 };
 }  // namespace
 
-// Every JSON text of the program is parsed here, through one kind of reader, so that the
-// parser's code is in the program once.
+// Every JSON text of the program is parsed here, through one kind of reader: each kind the
+// parser is built for is a copy of the parser in the program.
 class JsonReader {
  public:
   static std::optional<std::string> read(const JsonPieces& next, JsonEvents& events,
-                                         std::stop_token stop, JsonReading how) {
-    Pieces pieces(next, std::move(stop), how.nesting);
+                                         std::stop_token stop, JsonReading how,
+                                         std::optional<std::string_view> whole) {
+    Pieces pieces(next, std::move(stop), how.scan);
     events.failure_.clear();
-    events.taken_ = &pieces.taken();
+    events.places_ = &pieces.places();
+    events.whole_ = whole;
     std::optional<std::string> parser_failure;
+    bool stopped = false;
     try {
       try {
         if (!nlohmann::json::sax_parse(PieceChars(&pieces), PieceChars(), &events,
                                        nlohmann::json::input_format_t::json, how.strict)) {
-          parser_failure = events.failure_;
+          parser_failure = std::move(events.failure_);
         }
-      } catch (const TooDeep&) {
-        // The nesting's failure comes first whatever the parser would have found.
+      } catch (const ScanFailed&) {
+        // The scan's failure comes first whatever the parser would have found.
       }
       pieces.drain();
     } catch (const Stopped&) {
-      events.taken_ = nullptr;
+      stopped = true;
+    }
+    events.places_ = nullptr;
+    events.whole_.reset();
+    if (stopped) {
       return "parsing stopped";
     }
-    events.taken_ = nullptr;
     if (pieces.failure()) {
       return pieces.failure();
     }
-    if (auto too_deep = pieces.nesting_failure()) {
-      return too_deep;
+    if (auto scanned = pieces.scan_failure()) {
+      return scanned;
     }
     return parser_failure;
   }
@@ -152,7 +157,17 @@ class JsonReader {
 
 std::optional<std::string> read_json_pieces(const JsonPieces& next, JsonEvents& events,
                                             std::stop_token stop, JsonReading how) {
-  return JsonReader::read(next, events, std::move(stop), how);
+  return JsonReader::read(next, events, std::move(stop), how, std::nullopt);
+}
+
+std::optional<std::string> read_whole_json(std::string_view text, JsonEvents& events,
+                                           std::stop_token stop, JsonReading how) {
+  bool given = false;
+  return JsonReader::read(
+      [&]() -> Result<std::string_view> {
+        return std::exchange(given, true) ? std::string_view() : text;
+      },
+      events, std::move(stop), how, text);
 }
 
 std::optional<std::string> check_json_pieces(const JsonPieces& next, std::stop_token stop) {

@@ -188,6 +188,7 @@ GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebView
   }
   keys_.emplace(view_, window.widget(), setup.settings.browser_accelerator_keys, loop_);
   permissions_.emplace(view_, window.widget(), loop_);
+  retries_.emplace(view_, loop_);
   gtk_widget_show(widget);
 }
 
@@ -195,6 +196,7 @@ GtkShellWebView::~GtkShellWebView() {
   drags_.reset();
   keys_.reset();
   permissions_.reset();
+  retries_.reset();
   g_signal_handlers_disconnect_by_data(content_, this);
   if (view_ != nullptr) {
     GtkWidget* widget = GTK_WIDGET(view_);
@@ -255,6 +257,7 @@ void GtkShellWebView::on_destroy(GtkWidget* widget, gpointer self) {
   web_view->drags_.reset();
   web_view->recovery_.reset();
   web_view->permissions_.reset();
+  web_view->retries_.reset();
   g_signal_handlers_disconnect_by_data(widget, self);
   web_view->forget_view();
 }

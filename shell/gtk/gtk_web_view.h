@@ -15,6 +15,7 @@
 #include "shell/gtk/file_drag.h"
 #include "shell/gtk/gtk_event_loop.h"
 #include "shell/gtk/key_bindings.h"
+#include "shell/gtk/load_retry.h"
 #include "shell/gtk/permission_prompt.h"
 #include "shell/platform.h"
 #include "shell/web_view_core.h"
@@ -70,6 +71,7 @@ class GtkShellWebView : public platform::WebViewCore {
   std::optional<EngineRecovery> recovery_;
   std::optional<KeyBindings> keys_;
   std::optional<PermissionPrompt> permissions_;
+  std::optional<LoadRetry> retries_;
 };
 
 }  // namespace kestrav::gtk

@@ -54,7 +54,6 @@ KeyBindings::KeyBindings(WebKitWebView* view, GtkWindow* window, bool accelerato
     : view_(view),
       content_(WEBKIT_USER_CONTENT_MANAGER(
           g_object_ref(webkit_web_view_get_user_content_manager(view)))),
-      window_(window),
       accelerator_keys_(accelerator_keys),
       guard_(guard) {
   GtkWidget* overlay = gtk_overlay_new();
@@ -62,6 +61,7 @@ KeyBindings::KeyBindings(WebKitWebView* view, GtkWindow* window, bool accelerato
   gtk_container_add(GTK_CONTAINER(window), overlay);
   gtk_widget_show(overlay);
   find_bar_.emplace(view, GTK_OVERLAY(overlay), guard);
+  print_.emplace(view, window, guard);
   g_signal_connect_after(view, "key-press-event", G_CALLBACK(on_key), this);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), this);
   g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroyed), this);
@@ -110,6 +110,7 @@ void KeyBindings::on_view_destroyed(GtkWidget*, gpointer self) {
   auto* bindings = static_cast<KeyBindings*>(self);
   g_signal_handlers_disconnect_by_data(bindings->view_, self);
   bindings->find_bar_.reset();
+  bindings->print_.reset();
   bindings->view_ = nullptr;
 }
 
@@ -148,7 +149,7 @@ bool KeyBindings::apply(platform::RuntimeAction action) {
       find_bar_->previous();
       return true;
     case RuntimeAction::print:
-      print();
+      print_->open();
       return true;
     case RuntimeAction::reload:
       webkit_web_view_reload(view_);
@@ -166,12 +167,6 @@ bool KeyBindings::apply(platform::RuntimeAction action) {
       return false;
   }
   return false;
-}
-
-void KeyBindings::print() {
-  WebKitPrintOperation* operation = webkit_print_operation_new(view_);
-  webkit_print_operation_run_dialog(operation, window_);
-  g_object_unref(operation);
 }
 
 }  // namespace kestrav::gtk

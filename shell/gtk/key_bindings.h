@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "shell/gtk/find_bar.h"
+#include "shell/gtk/print_dialog.h"
 #include "shell/handler_guard.h"
 #include "shell/runtime_keys.h"
 
@@ -33,14 +34,13 @@ class KeyBindings {
   static void on_arrow(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self);
 
   bool apply(platform::RuntimeAction action);
-  void print();
 
   WebKitWebView* view_;  // nullptr once destroyed
   WebKitUserContentManager* content_;
-  GtkWindow* window_;
   const bool accelerator_keys_;
   platform::HandlerGuard& guard_;
   std::optional<FindBar> find_bar_;
+  std::optional<PrintDialog> print_;
 };
 
 }  // namespace kestrav::gtk

@@ -27,12 +27,23 @@ REFUSAL = ANSWERS["hello_not_found"]
 NEW_DOCUMENT = 15
 
 # Reports each new document with a bridge answer, pings while it runs, and loops for as long as
-# the server's /hang says: "ID MS", MS -1 for ever, each ID once.
+# the server's /hang says: "ID MS", MS -1 for ever, each ID once. With a /wait of more than 0 it
+# makes a call the test host answers that many milliseconds later.
 PAGE = """<!doctype html><title>recovery</title>
 <script>""" + BRIDGE_JS + """
 const documentId = Math.random().toString(36).slice(2);
 (async () => {{
-  report({{document: documentId, hello: await outcome(internals.invoke('hello'))}});
+  const hello = await outcome(internals.invoke('hello'));
+  const answeredAt = performance.timeOrigin + performance.now();  // ms since the epoch
+  // The same call as a host message, which the engine's message channel carries.
+  const message = await outcome(sendMessageForm('hello', {{}}));
+  await report({{document: documentId, hello, message, answeredAt}});
+  const wait = Number(await (await fetch('/wait')).text());
+  if (wait > 0) {{
+    const late = outcome(internals.invoke('answer_later', {{ms: wait}}));
+    await report({{waiting: documentId}});
+    report({{late: await late}});
+  }}
 }})();
 setInterval(() => fetch('/ping', {{method: 'POST'}}), 300);
 let hung = '0';
@@ -48,23 +59,24 @@ setInterval(async () => {{
 </script>"""
 
 
-def start(args, home):
-    server = Server({"/": PAGE, "/hang": "0 0"})
-    program = Program([args.host, server.origin + "/"], home)
+def start(args, home, host=None):
+    server = Server({"/": PAGE, "/hang": "0 0", "/wait": "0"})
+    program = Program([host or args.host, server.origin + "/"], home)
     return server, program
 
 
 def new_document(server, seen, timeout=NEW_DOCUMENT):
-    """Skips other reports until one of a document not in `seen`; checks its bridge answer and
-    adds it to `seen`."""
+    """Skips other reports until one of a document not in `seen`; checks its bridge answers and
+    adds it to `seen`. Returns its report."""
     deadline = time.monotonic() + timeout
     while True:
         report = server.next_report("a new document", timeout=max(0.0, deadline - time.monotonic()))
         if "document" in report and report["document"] not in seen:
-            check(report["hello"] == {"error": REFUSAL},
-                  f"the new document's bridge answered {report['hello']}")
+            for form in ("hello", "message"):
+                check(report[form] == {"error": REFUSAL},
+                      f"the new document's bridge answered {report[form]} ({form})")
             seen.add(report["document"])
-            return report["document"]
+            return report
 
 
 def engine_processes(program, name):
@@ -186,6 +198,53 @@ def case_killed_twice(args, home):
         server.close()
 
 
+def case_killed_loading(args, home):
+    """A web process lost while the first document loads, before anything committed: the
+    document loads anew."""
+    server, program = start(args, home)
+    server.release_pages.clear()
+    try:
+        window = find_window(program)
+        wait_for("the page's request", lambda: "/" in server.requested)
+        kill_web_process(program)
+        wait_for("the page's request again", lambda: server.requested.count("/") == 2)
+        server.release_pages.set()
+        new_document(server, set())
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        server.close()
+
+
+def case_killed_waiting(args, home):
+    """A document lost while the host owes it an answer: the request is answered for it at once,
+    the host's late answer goes nowhere, and the new document's calls are answered as usual."""
+    server, program = start(args, home, args.bridge_host)
+    server.pages["/wait"] = "3000"
+    try:
+        window = find_window(program)
+        seen = set()
+        first = new_document(server, seen)["document"]
+        while server.next_report("its call") != {"waiting": first}:
+            pass
+        server.pages["/wait"] = "500"
+        kill_web_process(program)
+        second = new_document(server, seen)["document"]
+        while server.next_report("its call") != {"waiting": second}:
+            pass
+        check(server.next_report("the answer") == {"late": {"ok": "late"}},
+              "the new document's call was not answered")
+        # The first document's answer is due by now.
+        time.sleep(3)
+        check(program.running(), "the program ended")
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        server.close()
+
+
 def case_killed_too_often(args, home):
     """The fourth kill within a minute ends in the message, not another reload; its "Reload"
     brings the page back, and its "Close" ends the program."""
@@ -199,7 +258,6 @@ def case_killed_too_often(args, home):
             new_document(server, seen)
         kill_web_process(program)
         dialog = expect_dialog(args, window, "The page keeps stopping")
-        subprocess.run(["import", "-window", "root", os.path.join(home, "gave-up.png")])
         documents = quiet(server, 3)
         check(not documents, f"reloaded although the message is up: {documents}")
         press(dialog, "alt+r")
@@ -244,9 +302,9 @@ def case_hung(args, home):
         window = find_window(program)
         seen = set()
         new_document(server, seen)
-        hang(server, window, "1 10000")
-        dialog = expect_dialog(args, window, "The page is not responding")
-        subprocess.run(["import", "-window", "root", os.path.join(home, "question.png")])
+        # Long enough for the engine to notice and the question to be read on a busy machine.
+        hang(server, window, "1 12000")
+        expect_dialog(args, window, "The page is not responding")
         check(server.next_report("the end of its hang", timeout=15) == {"answered": "1"},
               "unexpected report")
         wait_for("the question to close by itself", lambda: the_dialog(window) is None, timeout=10)
@@ -281,6 +339,8 @@ def case_hung_close(args, home):
 
 CASES = {
     "killed-twice": case_killed_twice,
+    "killed-loading": case_killed_loading,
+    "killed-waiting": case_killed_waiting,
     "killed-too-often": case_killed_too_often,
     "network-killed": case_network_killed,
     "hung": case_hung,
@@ -292,6 +352,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--case", choices=CASES, required=True)
     parser.add_argument("--host", required=True)
+    parser.add_argument("--bridge-host", required=True)
     parser.add_argument("--close-tool", required=True)
     parser.add_argument("--selection-tool", required=True)
     return run_case(CASES, parser.parse_args())

@@ -6,6 +6,8 @@ report back with POSTs to /report. Keys reach the page only after a click into t
 """
 
 import argparse
+import os
+import socket
 import subprocess
 import sys
 import time
@@ -318,7 +320,126 @@ def case_permission_close(args, home):
         server.close()
 
 
+HOSTED_PAGE = """<!doctype html><script>""" + REPORT_JS + """
+report({{loaded: true}});
+</script>"""
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def case_load_retry(args, home):
+    """A hosted address that refuses shows the engine's message with a Reload button, and loads
+    by itself once its server is up; the button tries again at once."""
+    for by_button in (False, True):
+        port = free_port()
+        program = Program([args.host, f"http://127.0.0.1:{port}/"], home)
+        server = None
+        try:
+            window = find_window(program)
+            # Tries after 1, 2 and 4 s: by the button's turn the next one is 8 s away.
+            time.sleep(8 if by_button else 1.5)
+            if args.screenshot and by_button:
+                subprocess.run(["import", "-window", window, args.screenshot], check=True)
+            server = Server({"/": HOSTED_PAGE}, port=port)
+            started = time.monotonic()
+            if by_button:
+                subprocess.run(["xdotool", "mousemove", "--window", window, "36", "66", "click",
+                                "1"], check=True)
+            server.next_report("the hosted page", timeout=4 if by_button else 15)
+            check(not by_button or time.monotonic() - started < 3, "the button did not reload")
+            close_window(args.close_tool, window)
+            expect_clean_exit(program)
+        finally:
+            program.kill()
+            if server:
+                server.close()
+
+
+PRINT_PAGE = """<!doctype html><body style="margin:0; height:100vh">
+<p>printed-page-marker</p>
+<script>""" + REPORT_JS + """
+report({{loaded: true}});
+document.addEventListener('keydown', (event) => {{
+  if (event.key === 'w') print();
+}});
+</script>"""
+
+
+def case_print(args, home):
+    """Control+P and the page's print() open the print dialog, which prints the page and does not
+    hold the main window: closing it ends the program."""
+    server = Server({"/": PRINT_PAGE})
+    program = Program([args.host, server.origin + "/"], home, working_folder=home)
+    try:
+        window = find_window(program)
+        until(server, "its load", lambda r: "loaded" in r)
+
+        def dialog_from(press):
+            subprocess.run(["xdotool", "mousemove", "--window", window, "600", "700", "click",
+                            "1"], check=True)
+            key(press)
+            return wait_for("the print dialog", lambda: next(iter(visible("^Print$")), None))
+
+        dialog = dialog_from("ctrl+p")
+        time.sleep(1)
+        subprocess.run(["xdotool", "windowfocus", "--sync", dialog], check=True)
+        # The one printer here prints to a file in the working folder.
+        subprocess.run(["xdotool", "mousemove", "--window", dialog, "83", "85", "click", "1"],
+                       check=True)
+        time.sleep(0.5)
+        key("alt+p")
+        printed = os.path.join(home, "output.pdf")
+        def printed_pdf():
+            if not os.path.exists(printed):
+                return False
+            with open(printed, "rb") as file:
+                return file.read(5) == b"%PDF-" and os.path.getsize(printed) > 1000
+
+        wait_for("the printed file", printed_pdf)
+        check(not visible("^Print$"), "the dialog stayed after printing")
+
+        dialog_from("w")
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        server.close()
+
+
+def case_network_back(args, home):
+    """Run in a network namespace of its own whose loopback is down: the failed load is tried again
+    at once when the system says the network is back, not at its next turn."""
+    port = free_port()
+    program = Program([args.host, f"http://127.0.0.1:{port}/"], home)
+    server = None
+    try:
+        window = find_window(program)
+        # Tries after 1, 2 and 4 s: the next one is 8 s after the last.
+        time.sleep(10)
+        subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+        server = Server({"/": HOSTED_PAGE}, port=port)
+        started = time.monotonic()
+        # A route out is what makes the network count as there.
+        subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
+        server.next_report("the hosted page", timeout=15)
+        waited = time.monotonic() - started
+        check(waited < 2.5, f"the page loaded {waited:.1f} s after the network came back")
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        if server:
+            server.close()
+
+
 CASES = {
+    "network-back": case_network_back,
+    "print": case_print,
+    "load-retry": case_load_retry,
     "permissions": case_permissions,
     "permission-close": case_permission_close,
     "keys": case_keys,

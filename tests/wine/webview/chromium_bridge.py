@@ -20,10 +20,11 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', 'e2e'))
 sys.path.insert(0, HERE)
-from bridge_pages import (ANSWERS, EVENTS_PAGE, FRAME_PAGE, FRAME_POSTED,  # noqa: E402
-                          FRAMES_PAGE, GLOBALS_PAGE, STRICT_PAGE, STRICT_POLICY, WINDOWS,
-                          check_events, check_globals, check_strict, BRIDGE_JS)
-from testkit.checks import Failed, check  # noqa: E402
+from bridge_pages import (ANSWERS, BRIDGE_JS, CLOSE_HEARD, EVENTS_PAGE,  # noqa: E402
+                          FRAME_PAGE, FRAMES_PAGE, GLOBALS_PAGE, QUIET, STRICT_PAGE,
+                          STRICT_POLICY, WINDOWS, check_events, check_frame_reports,
+                          check_globals, check_strict)
+from testkit.checks import Failed, check, quiet_until  # noqa: E402
 from testkit.wine import (RUN_IN_WINE, WINE_ENV, Transcript,  # noqa: E402
                           standin_environment, wine_path)
 from testkit import x11  # noqa: E402
@@ -36,6 +37,8 @@ COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED = 14
 TEST_ORIGIN = 'http://127.0.0.1:8000'
 # Another site: its frames are out-of-process frames, targets of their own.
 OTHER_SITE = 'http://localhost:8000'
+# The answer to a frame's emit judged by the frame's own address.
+FRAME_REFUSAL = 'Command plugin:event|emit not allowed by ACL'
 
 
 def html(page, origin, **fields):
@@ -176,11 +179,10 @@ def case_events(args, run_factory):
         run.wait('the new bounds', lambda e: e.get('call') == 'put_Bounds'
                  and e.get('bounds') == [0, 0, 1000, 700])
         close_window(window)
-        heard = run.report('the close request')
-        while 'resized' in heard:
-            heard = run.report('the close request')
-        check(heard == {'closeHeard': True}, f'the page reported {heard}')
-        time.sleep(0.5)
+        # The listener reports after two trips through the host, which chose to keep the window
+        # or not when the request came.
+        others = quiet_until(run.report, CLOSE_HEARD, 'the close request')
+        check(all('resized' in r for r in others), f'unexpected reports {others}')
         check(run.process.poll() is None and window_exists(window),
               'the window closed although a WebviewWindow listener claimed the request')
         close_window(window)
@@ -190,22 +192,27 @@ def case_events(args, run_factory):
 
 
 def case_frames(args, run_factory):
-    """An out-of-process frame gets the page globals; its host messages never reach the host."""
+    """An out-of-process frame gets the page globals. Its host messages never reach the host: on
+    a current runtime the stand-in drops them itself, so that this checks the stand-in; on one
+    that raises them at the top with the frame's address as their source (--runtime-mode
+    frame-messages-at-top), the host must refuse them for that address, which the test context
+    grants nothing."""
     pages = {TEST_ORIGIN + '/': html(FRAMES_PAGE, TEST_ORIGIN, frame_origin=OTHER_SITE),
              OTHER_SITE + '/frame': html(FRAME_PAGE, TEST_ORIGIN)}
     run = run_factory('frames', pages, program='test_host', address=TEST_ORIGIN + '/')
     try:
         window = find_window(run.process)
-        reports = []
-        while {'heard': 'from-top'} not in reports:
-            reports.append(run.report("the top page's own emit"))
-        check(FRAME_POSTED in reports, f'the frame did not post: {reports}')
-        time.sleep(1)
-        reports = run.transcript.reports()
-        check({'heard': 'from-frame'} not in reports, f"the frame's message was taken: {reports}")
+        check_frame_reports(quiet_until(run.report, QUIET, "the top page's own emit"))
         check(any(e.get('event') == 'frame target attached' for e in run.transcript.read()),
               'the frame was not a target of its own')
-        check(has_entry(run, event='frame message dropped'), 'no frame message was dropped')
+        if args.runtime_mode == 'frame-messages-at-top':
+            check(has_entry(run, event='frame message raised at the top',
+                            source=OTHER_SITE + '/frame'), 'no frame message reached the host')
+            refusal = 'runCallback(2, ' + json.dumps(FRAME_REFUSAL)
+            run.wait('the refusal of the frame\'s message', lambda e: e.get(
+                'call') == 'ExecuteScript' and refusal in e.get('script', ''))
+        else:
+            check(has_entry(run, event='frame message dropped'), 'no frame message was dropped')
         close_window(window)
         run.expect_exit()
     finally:
@@ -237,7 +244,8 @@ def case_navigation(args, run_factory):
         check(r['visits'] == 2 and r['globals'], f'the document after the redirect: {r}')
         check(r['referrer'] == 'http://kestrav.localhost/', f'referrer {r["referrer"]!r}')
         run.wait('the redirect page', lambda e: e.get('call') == 'put_Response'
-                 and e.get('status') == 200 and 'sha256-' in json.dumps(e.get('headers')))
+                 and not e.get('late') and e.get('status') == 200
+                 and 'sha256-' in json.dumps(e.get('headers')))
         run.wait('the new-window request', lambda e: e.get('event') == 'NewWindowRequested')
         check(has_entry(run, event='NewWindowRequested', handled=True, new_window_set=False),
               'the new window was not handled')
@@ -274,7 +282,8 @@ def case_asset_frame(args, run_factory):
     try:
         window = find_window(run.process)
         run.wait('the redirect page in the frame', lambda e: e.get('call') == 'put_Response'
-                 and e.get('status') == 200 and 'sha256-' in json.dumps(e.get('headers')))
+                 and not e.get('late') and e.get('status') == 200
+                 and 'sha256-' in json.dumps(e.get('headers')))
         r = run.report('the frame sent on by the redirect page')
         check(r['framed'] == hosted + '/' and r['globals'], f'the frame after the redirect: {r}')
         close_window(window)

@@ -197,6 +197,10 @@ void PageEngine::close() {
   browser_.shut_down();
 }
 
+void PageEngine::reload() {
+  devtools().call("Page.reload", nlohmann::json::object(), session_);
+}
+
 void PageEngine::on_popup(const std::string& target) {
   // The host handled the request without a web view of its own, so no window may stay.
   record({{"event", "popup target closed"}});
@@ -299,6 +303,7 @@ void PageEngine::target_crashed(const nlohmann::json&) {
 void PageEngine::frame_navigated(const std::string& session, const nlohmann::json& params) {
   const nlohmann::json& frame = params["frame"];
   frame_origins_[frame.value("id", "")] = frame.value("securityOrigin", "");
+  frame_addresses_[frame.value("id", "")] = frame.value("url", "") + frame.value("urlFragment", "");
   if (session != session_ || frame.contains("parentId")) {
     return;
   }
@@ -357,6 +362,15 @@ void PageEngine::binding_called(const std::string& session, const nlohmann::json
   // frame object, which the host does not ask for.
   const bool top_document =
       session == session_ && context != contexts_.end() && context->second == target_;
+  if (!top_document && name == kPostBinding && context != contexts_.end() &&
+      runtime_mode("frame-messages-at-top")) {
+    // A runtime that raises the top-level event for a frame's message, with the frame's
+    // document as its source: the host must judge it by that source.
+    const std::string& source = frame_addresses_[context->second];
+    record({{"event", "frame message raised at the top"}, {"source", source}});
+    view_.message_received(utf16(source), params.value("payload", "null"));
+    return;
+  }
   if (!top_document) {
     record({{"event", "frame message dropped"}, {"binding", name}});
     return;

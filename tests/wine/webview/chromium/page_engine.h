@@ -34,6 +34,8 @@ class PageEngine final : public Engine, public SessionOwner {
   void apply_setting(const std::string& name, const nlohmann::json& value) override;
   void set_bounds(const RECT& bounds) override;
   void close() override;
+  void reload() override;
+  const void* browser() const override { return &browser_; }
 
   void on_event(const std::string& session, const std::string& method,
                 const nlohmann::json& params) override;
@@ -77,6 +79,8 @@ class PageEngine final : public Engine, public SessionOwner {
   std::map<std::pair<std::string, long long>, std::string> contexts_;
   // The origin of each frame's current document, by frame id.
   std::map<std::string, std::string> frame_origins_;
+  // The address of each frame's current document, by frame id.
+  std::map<std::string, std::string> frame_addresses_;
   // Addresses whose CORS preflight the page has sent.
   std::set<std::string> preflighted_;
   std::wstring document_;
