@@ -198,6 +198,25 @@ def case_killed_twice(args, home):
         server.close()
 
 
+def case_killed_loading(args, home):
+    """A web process lost while the first document loads, before anything committed: the
+    document loads anew."""
+    server, program = start(args, home)
+    server.release_pages.clear()
+    try:
+        window = find_window(program)
+        wait_for("the page's request", lambda: "/" in server.requested)
+        kill_web_process(program)
+        wait_for("the page's request again", lambda: server.requested.count("/") == 2)
+        server.release_pages.set()
+        new_document(server, set())
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        server.close()
+
+
 def case_killed_waiting(args, home):
     """A document lost while the host owes it an answer: the request is answered for it at once,
     the host's late answer goes nowhere, and the new document's calls are answered as usual."""
@@ -320,6 +339,7 @@ def case_hung_close(args, home):
 
 CASES = {
     "killed-twice": case_killed_twice,
+    "killed-loading": case_killed_loading,
     "killed-waiting": case_killed_waiting,
     "killed-too-often": case_killed_too_often,
     "network-killed": case_network_killed,

@@ -410,7 +410,34 @@ def case_print(args, home):
         server.close()
 
 
+def case_network_back(args, home):
+    """Run in a network namespace of its own whose loopback is down: the failed load is tried again
+    at once when the system says the network is back, not at its next turn."""
+    port = free_port()
+    program = Program([args.host, f"http://127.0.0.1:{port}/"], home)
+    server = None
+    try:
+        window = find_window(program)
+        # Tries after 1, 2 and 4 s: the next one is 8 s after the last.
+        time.sleep(10)
+        subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+        server = Server({"/": HOSTED_PAGE}, port=port)
+        started = time.monotonic()
+        # A route out is what makes the network count as there.
+        subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
+        server.next_report("the hosted page", timeout=15)
+        waited = time.monotonic() - started
+        check(waited < 2.5, f"the page loaded {waited:.1f} s after the network came back")
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        if server:
+            server.close()
+
+
 CASES = {
+    "network-back": case_network_back,
     "print": case_print,
     "load-retry": case_load_retry,
     "permissions": case_permissions,
