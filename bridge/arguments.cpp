@@ -1,6 +1,7 @@
 #include "bridge/arguments.h"
 
 #include "bridge/decimal.h"
+#include "bridge/input_head.h"
 
 namespace kestrav::bridge {
 
@@ -59,9 +60,10 @@ std::string Arguments::invalid(std::string_view key, std::string_view reason) co
 
 Result<std::uint32_t> parse_channel_value(const nlohmann::json& value) {
   if (!value.is_string()) {
-    return Failure{"invalid channel value `" +
-                   value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-                   "`, expected a string in the `__CHANNEL__:ID` format"};
+    return Failure{
+        "invalid channel value `" +
+        input_head(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) +
+        "`, expected a string in the `__CHANNEL__:ID` format"};
   }
   std::string_view text = value.get_ref<const std::string&>();
   if (!text.starts_with(kChannelPrefix)) {

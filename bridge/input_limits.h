@@ -22,6 +22,11 @@ inline constexpr std::size_t kMaxJsonText = std::size_t{16} * 1024 * 1024;
 inline constexpr std::size_t kMaxWaitingTextsPerWebView = 2 * kMaxJsonText;
 inline constexpr std::size_t kMaxWaitingTexts = 4 * kMaxJsonText;
 
+// A message's `options.headers`, as its text: built only once the message is known to be allowed,
+// and far above what a page's own headers need.
+inline constexpr std::size_t kMaxMessageHeaders = 1000;
+inline constexpr std::size_t kMaxMessageHeadersText = std::size_t{64} * 1024;
+
 // A host message known to be larger than kMaxJsonText is not copied whole: the backend hands
 // over only this many leading characters of it, where the page's bridge names the handler that
 // hears failures.

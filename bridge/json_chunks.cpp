@@ -11,7 +11,7 @@ namespace kestrav::bridge {
 
 namespace {
 struct Stopped {};
-struct TooDeep {};
+struct ScanFailed {};
 
 // The piece in hand, and what the pieces so far have shown. Each piece is scanned for nesting
 // as it arrives, so that a text nested too deep stops the parser there.
@@ -23,14 +23,15 @@ class Pieces {
   bool ended() {
     while (at_ == piece_.size() && !ended_) {
       pull();
-      if (scan_.too_deep()) {
-        throw TooDeep{};
+      if (scan_.failed()) {
+        throw ScanFailed{};
       }
     }
     return ended_;
   }
   char current() const { return piece_[at_]; }
   void advance() {
+    places_.take(piece_[at_]);
     ++at_;
     if (++since_check_ == kCheckEvery) {
       since_check_ = 0;
@@ -47,7 +48,8 @@ class Pieces {
   }
 
   const std::optional<std::string>& failure() const { return failure_; }
-  std::optional<std::string> nesting_failure() const { return scan_.failure(); }
+  std::optional<std::string> scan_failure() const { return scan_.failure(); }
+  const PlaceCounter& places() const { return places_; }
 
  private:
   static constexpr unsigned kCheckEvery = 16384;
@@ -74,6 +76,7 @@ class Pieces {
   unsigned since_check_ = 0;
   std::optional<std::string> failure_;
   NestingScan scan_;
+  PlaceCounter places_;
 };
 
 // The parser's view of the pieces: one character after another, then the end.
@@ -113,11 +116,12 @@ std::optional<std::string> check_json_pieces(const JsonPieces& next, std::stop_t
   try {
     try {
       JsonEvents passed_over;
+      passed_over.places_ = &pieces.places();
       if (!nlohmann::json::sax_parse(PieceChars(&pieces), PieceChars(), &passed_over)) {
         parser_failure = passed_over.failure();
       }
-    } catch (const TooDeep&) {
-      // The nesting's failure comes first whatever the parser would have found.
+    } catch (const ScanFailed&) {
+      // The scan's failure comes first whatever the parser would have found.
     }
     pieces.drain();
   } catch (const Stopped&) {
@@ -126,8 +130,8 @@ std::optional<std::string> check_json_pieces(const JsonPieces& next, std::stop_t
   if (pieces.failure()) {
     return pieces.failure();
   }
-  if (auto too_deep = pieces.nesting_failure()) {
-    return too_deep;
+  if (auto scanned = pieces.scan_failure()) {
+    return scanned;
   }
   return parser_failure;
 }

@@ -16,9 +16,10 @@ namespace kestrav::bridge {
 using JsonPieces = std::function<Result<std::string_view>()>;
 
 // Reads the pieces to their end, past a fault in the text too, and fails as read_json_events
-// fails on the whole text: the pieces' own failure first, then nesting too deep, then the
-// parser's text. Nothing is built; memory grows with the nesting and the longest string, not with
-// the text. Nothing when the text is valid. A stop request ends the reading early, with a failure.
+// fails on the whole text: the pieces' own failure first, then the scan's (nesting too deep, a
+// NUL byte outside a string), then the parser's text. Nothing is built; memory grows with the
+// nesting and the longest string, not with the text. Nothing when the text is valid. A stop
+// request ends the reading early, with a failure.
 std::optional<std::string> check_json_pieces(const JsonPieces& next, std::stop_token stop = {});
 
 }  // namespace kestrav::bridge

@@ -1,10 +1,12 @@
 #include "bridge/json_nesting.h"
 
+#include <utility>
+
 namespace kestrav::bridge {
 
 void NestingScan::feed(std::string_view piece) {
   for (char c : piece) {
-    if (too_deep()) {
+    if (failed()) {
       return;
     }
     ++column_;
@@ -18,6 +20,7 @@ void NestingScan::feed(std::string_view piece) {
       column_ = 0;
     }
     if (in_string_) {
+      // A NUL byte here is the parser's to refuse, as any control character in a string.
       if (c == '\\') {
         escaped_ = true;
       } else if (c == '"') {
@@ -29,17 +32,23 @@ void NestingScan::feed(std::string_view piece) {
       in_string_ = true;
     } else if (c == '[' || c == '{') {
       if (++depth_ > kMaxJsonDepth) {
-        failure_ = "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels at line " +
-                   std::to_string(line_) + ", column " + std::to_string(column_);
+        fail("nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
       }
     } else if (c == ']' || c == '}') {
       --depth_;
+    } else if (c == '\0') {
+      fail("NUL byte outside a string");
     }
   }
 }
 
+void NestingScan::fail(std::string what) {
+  failure_ =
+      std::move(what) + " at line " + std::to_string(line_) + ", column " + std::to_string(column_);
+}
+
 std::optional<std::string> NestingScan::failure() const {
-  if (!too_deep()) {
+  if (!failed()) {
     return std::nullopt;
   }
   return failure_;

@@ -2,6 +2,7 @@
 // Parsing JSON texts from pages: building their values, or only reading them through.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -13,6 +14,39 @@
 #include "bridge/json_nesting.h"
 
 namespace kestrav::bridge {
+
+// A place in a text as the parser's messages name it: lines count from 1, and the column is the
+// number of characters read on the line up to the place.
+struct TextPlace {
+  std::size_t line = 1;
+  std::size_t column = 0;
+  bool operator==(const TextPlace&) const = default;
+};
+
+// Where the first `position` characters of `text` reach.
+TextPlace place_in(std::string_view text, std::size_t position);
+
+// Counts lines as a reader takes a text's characters one at a time, for a text it does not keep.
+class PlaceCounter {
+ public:
+  void take(char c) {
+    ++taken_;
+    if (c == '\n') {
+      previous_line_start_ = line_start_;
+      line_start_ = taken_;
+      ++lines_;
+    }
+  }
+  // Where `position` characters reach: the parser stands at most one character (its lookahead)
+  // behind what it has taken.
+  TextPlace place(std::size_t position) const;
+
+ private:
+  std::size_t taken_ = 0;
+  std::size_t lines_ = 0;
+  std::size_t line_start_ = 0;
+  std::size_t previous_line_start_ = 0;
+};
 
 // The value, or a failure text naming line and column. A stop request ends the parse within a
 // few kilobytes of text, with a failure.
@@ -46,9 +80,14 @@ class JsonEvents : public nlohmann::json_sax<nlohmann::json> {
  private:
   friend std::optional<std::string> read_json_events(std::string_view, JsonEvents&,
                                                      std::stop_token);
+  friend std::optional<std::string> check_json_pieces(
+      const std::function<Result<std::string_view>()>&, std::stop_token);
   std::string failure_;
+  // Where the parser stands, for a text read in pieces; else found in the whole text.
+  const PlaceCounter* places_ = nullptr;
   const char* start_ = nullptr;
   const char* const* reached_ = &start_;
+  std::string_view text_;  // the whole text, while read_json_events reads it
 };
 
 // Reads a whole text into `events` without building it: the same checks, in the same order and
@@ -56,6 +95,11 @@ class JsonEvents : public nlohmann::json_sax<nlohmann::json> {
 // string, not with the text. Nothing when the text is valid.
 std::optional<std::string> read_json_events(std::string_view text, JsonEvents& events,
                                             std::stop_token stop = {});
+
+// The parser's failure text: the library's, with the offending token quoted only by its head and
+// the place named where the library names none (a number too large).
+std::string parser_failure_text(const nlohmann::json::exception& error, const std::string& token,
+                                TextPlace place);
 
 // An exception's text without the library's "[json.exception...] " tag.
 std::string json_error_text(const nlohmann::json::exception& error);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/input_head.h"
 #include "bridge/input_limits.h"
 #include "bridge/json_text.h"
 #include "bridge/mime_type.h"
@@ -51,8 +52,15 @@ std::uint32_t id_member(const json& object, std::string_view name) {
        (value.is_number() ? value.dump() : std::string(value.type_name())));
 }
 
-void read_options(const json& message, InvokeMessage& out) {
-  http::Headers& headers_out = out.request.headers;
+// Where `options.headers` lies in the text, and how many entries it holds.
+struct HeadersPlace {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+  std::size_t entries = 0;
+};
+
+void read_options(const json& message, const HeadersPlace& place, const SharedText& text,
+                  InvokeMessage& out) {
   auto options = message.find("options");
   if (options == message.end() || options->is_null()) {
     return;
@@ -74,19 +82,33 @@ void read_options(const json& message, InvokeMessage& out) {
   if (!headers->is_object()) {
     fail(std::string("member `options.headers` must be an object, found ") + headers->type_name());
   }
-  for (const auto& [name, value] : headers->items()) {
+  if (place.entries > kMaxMessageHeaders) {
+    fail("member `options.headers` holds more than " + std::to_string(kMaxMessageHeaders) +
+         " headers");
+  }
+  if (place.length > kMaxMessageHeadersText) {
+    fail("member `options.headers` is larger than " + std::to_string(kMaxMessageHeadersText) +
+         " bytes");
+  }
+  out.headers = JsonText{text, place.offset, place.length};
+}
+
+void read_headers(const json& headers, http::Headers& out) {
+  for (const auto& [name, value] : headers.items()) {
     if (!value.is_string()) {
-      fail("member `options.headers` entry `" + name + "` must be a string, found " +
+      fail("member `options.headers` entry `" + input_head(name) + "` must be a string, found " +
            value.type_name());
     }
     const auto& text = value.get_ref<const std::string&>();
     if (!is_http_token(name)) {
-      fail("`options.headers` holds an invalid header name `" + name + "` (value `" + text + "`)");
+      fail("`options.headers` holds an invalid header name `" + input_head(name) + "` (value `" +
+           input_head(text) + "`)");
     }
     if (!http::is_visible_ascii(text)) {
-      fail("`options.headers` holds an invalid value `" + text + "` for header `" + name + "`");
+      fail("`options.headers` holds an invalid value `" + input_head(text) + "` for header `" +
+           input_head(name) + "`");
     }
-    headers_out.append(name, text);
+    out.append(name, text);
   }
 }
 // Reads a message's text through, keeping a copy of its top level that holds only the members
@@ -98,6 +120,7 @@ class MemberReader final : public JsonEvents {
   json message;
   std::size_t payload_offset = 0;
   std::size_t payload_length = 0;
+  HeadersPlace headers;
 
   bool null() override { return scalar(nullptr); }
   bool boolean(bool value) override { return scalar(value); }
@@ -118,6 +141,15 @@ class MemberReader final : public JsonEvents {
       if (at_payload()) {
         payload_offset = value_start(taken());
       }
+      // A later `options`, or `headers` in it, replaces the earlier.
+      if (kept_.size() == 1 && key_ == "options") {
+        headers = {};
+      }
+      if (at_headers()) {
+        headers = {.offset = value_start(taken()), .length = 0, .entries = 0};
+      }
+    } else if (in_headers_ && depth_ == 3) {
+      ++headers.entries;
     }
     return true;
   }
@@ -127,6 +159,8 @@ class MemberReader final : public JsonEvents {
       "cmd", "callback", "error", "payload", "options", "__KESTRAV_INVOKE_KEY__"};
 
   bool at_payload() const { return kept_.size() == 1 && depth_ == 1 && key_ == "payload"; }
+  // Only `options` is read into at the top level.
+  bool at_headers() const { return kept_.size() == 2 && depth_ == 2 && key_ == "headers"; }
 
   // Past the colon after a key and the white space around it.
   std::size_t value_start(std::size_t at) const {
@@ -146,16 +180,15 @@ class MemberReader final : public JsonEvents {
       return &message;
     }
     const std::size_t level = kept_.size();
-    const bool wanted = level == 3 ||
-                        (level == 2 && (key_ == "customProtocolIpcBlocked" || key_ == "headers")) ||
+    const bool wanted = (level == 2 && (key_ == "customProtocolIpcBlocked" || key_ == "headers")) ||
                         (level == 1 && std::ranges::find(kTopMembers, key_) != kTopMembers.end());
     return wanted ? &(*kept_.back())[key_] : nullptr;
   }
 
-  // Whether a container in this slot is read into: the top level, `options`, `options.headers`.
+  // Whether a container in this slot is read into: the top level and `options`. The headers are
+  // left in the text, as a page can send many.
   bool read_into(bool object) const {
-    return object && (kept_.empty() || (kept_.size() == 1 && key_ == "options") ||
-                      (kept_.size() == 2 && key_ == "headers"));
+    return object && (kept_.empty() || (kept_.size() == 1 && key_ == "options"));
   }
 
   // `past_end`: a number's token ends one character before what the reader has taken.
@@ -173,6 +206,9 @@ class MemberReader final : public JsonEvents {
   bool open(json empty) {
     if (at_payload()) {
       in_payload_ = true;
+    }
+    if (at_headers()) {
+      in_headers_ = true;
     }
     json* kept = slot();
     const bool object = empty.is_object();
@@ -195,6 +231,10 @@ class MemberReader final : public JsonEvents {
       in_payload_ = false;
       payload_length = taken() - payload_offset;
     }
+    if (in_headers_ && depth_ == 2) {
+      in_headers_ = false;
+      headers.length = taken() - headers.offset;
+    }
     return true;
   }
 
@@ -203,6 +243,7 @@ class MemberReader final : public JsonEvents {
   std::size_t depth_ = 0;
   std::string key_;  // the last key of the innermost container read into
   bool in_payload_ = false;
+  bool in_headers_ = false;
 };
 
 // Looks for a top-level member "error" holding an unsigned 32-bit number, and stops there.
@@ -286,13 +327,27 @@ Result<InvokeMessage> parse_invoke_message(SharedText text, Url page_url, std::s
                 .invoke_key = {},
             },
         .custom_protocol_ipc_blocked = false,
+        .headers = {},
     };
-    read_options(message, out);
+    read_options(message, reader.headers, text, out);
     out.request.invoke_key = text_member(message, "__KESTRAV_INVOKE_KEY__");
     return out;
   } catch (const MessageError& error) {
     return Failure{error.text};
   }
+}
+
+std::optional<std::string> read_message_headers(InvokeMessage& message) {
+  if (!message.headers.text) {
+    return std::nullopt;
+  }
+  try {
+    read_headers(json::parse(message.headers.view()), message.request.headers);
+  } catch (const MessageError& error) {
+    message.request.headers = {};
+    return error.text;
+  }
+  return std::nullopt;
 }
 
 ReadMessage read_host_message(HostMessage message, Url page_url, std::stop_token stop) {

@@ -19,13 +19,21 @@ namespace kestrav::bridge {
 struct InvokeMessage {
   InvokeRequest request;
   bool custom_protocol_ipc_blocked = false;
+  // The text of `options.headers`, checked as JSON and for its bounds, not yet read into the
+  // request; empty when the message has none.
+  JsonText headers;
 };
 
 // The message sent from `page_url`, or a failure text that names the member at fault. The whole
-// text is checked, but only the small members are read out: the payload is left in the text
-// (JsonText).
+// text is checked, but only the small members are read out: the payload and the headers are left
+// in the text (JsonText).
 Result<InvokeMessage> parse_invoke_message(SharedText text, Url page_url,
                                            std::stop_token stop = {});
+
+// Reads the message's headers into its request: for a message whose key matched and whose
+// command is allowed, as many headers cost memory to build. Fails with a text naming the header
+// at fault.
+std::optional<std::string> read_message_headers(InvokeMessage& message);
 
 // A host message as read: the message, or the failure and, when the text shows it, the page's
 // handler for failures.

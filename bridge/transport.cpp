@@ -39,9 +39,9 @@ CommandKey split_command_key(std::string_view key) {
   return {true, rest.substr(0, bar), command.substr(0, command.find('|'))};
 }
 
-void report_invoke_key_mismatch() {
-  std::fputs("IPC request dropped: its invoke key does not match this run's key\n", stderr);
-}
+// A page can send mismatches as fast as it likes: the first few are told one by one, then one
+// line counts them and the rest go untold.
+constexpr std::size_t kToldMismatches = 5;
 
 // Hands what `parse` makes to `finish`: at once for a short text, after a trip through the
 // background for a long one. False, with neither called, when the background refuses the text.
@@ -59,6 +59,18 @@ bool parse_then(const BackgroundWork& background, std::string_view webview_label
         value->emplace(parse(std::move(stop)));
       },
       [value, finish = std::move(finish)]() mutable { finish(std::move(**value)); });
+}
+
+// A message that cannot be read: the page's console hears of it, and its promise settles
+// whenever the message shows which handler hears failures.
+void report_unreadable_message(const std::string& failure, std::optional<std::uint32_t> error_id,
+                               WebViewRef& webview) {
+  webview.evaluate_script(console_error(failure));
+  if (error_id) {
+    webview.evaluate_script(callback_call(
+        *error_id,
+        nlohmann::json(failure).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+  }
 }
 
 // The request form's answer to a text that was not parsed.
@@ -215,14 +227,7 @@ void Transport::handle_host_message(HostMessage message, std::string_view webvie
 
 void Transport::finish_host_message(ReadMessage read, std::shared_ptr<WebViewRef> webview) {
   if (!read.message) {
-    const std::string& error = read.message.error();
-    webview->evaluate_script(console_error(error));
-    // The page's promise settles whenever the message shows which handler hears failures.
-    if (read.error_id) {
-      webview->evaluate_script(callback_call(
-          *read.error_id,
-          nlohmann::json(error).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
-    }
+    report_unreadable_message(read.message.error(), read.error_id, *webview);
     return;
   }
   InvokeMessage& message = *read.message;
@@ -231,12 +236,31 @@ void Transport::finish_host_message(ReadMessage read, std::shared_ptr<WebViewRef
     report_invoke_key_mismatch();
     return;
   }
+  Authorisation authorisation = authorise(request, *webview);
+  // Built only now: a refused request never needs them.
+  if (authorisation.allowed) {
+    if (auto failure = read_message_headers(message)) {
+      report_unreadable_message(*failure, request.error_id, *webview);
+      return;
+    }
+  }
   const bool use_channel =
       request.command_key != kChannelFetchKey && !message.custom_protocol_ipc_blocked;
   Responder responder = message_form_responder(webview, data_queue_, request.callback_id,
                                                request.error_id, use_channel);
-  Authorisation authorisation = authorise(request, *webview);
   dispatch(std::move(request), std::move(authorisation), std::move(webview), std::move(responder));
+}
+
+void Transport::report_invoke_key_mismatch() {
+  ++key_mismatches_;
+  if (key_mismatches_ <= kToldMismatches) {
+    std::fputs("IPC request dropped: its invoke key does not match this run's key\n", stderr);
+  } else if (key_mismatches_ == kToldMismatches + 1) {
+    const std::string line = "IPC request dropped: its invoke key does not match this run's key (" +
+                             std::to_string(key_mismatches_) +
+                             " such requests so far; later ones are not reported)\n";
+    std::fputs(line.c_str(), stderr);
+  }
 }
 
 Authorisation Transport::authorise(const InvokeRequest& request, const WebViewRef& webview) const {

@@ -80,6 +80,8 @@ class Transport {
   void finish_ipc_request(Result<InvokeBody> body, RequestHead head, Authorisation authorisation,
                           std::shared_ptr<WebViewRef> webview, http::Respond answer);
   void finish_host_message(ReadMessage read, std::shared_ptr<WebViewRef> webview);
+  // The standard-error line of a request whose invoke key does not match; main thread.
+  void report_invoke_key_mismatch();
   // Decided once per request from what it says of itself, whose key matched; the body plays no
   // part, so the request form decides before reading it.
   Authorisation authorise(const InvokeRequest& request, const WebViewRef& webview) const;
@@ -99,6 +101,7 @@ class Transport {
   UrlCache origin_headers_;
   UrlCache sender_addresses_;
   std::map<std::string, CommandFamily, std::less<>> families_;
+  std::size_t key_mismatches_ = 0;
 };
 
 }  // namespace kestrav::bridge

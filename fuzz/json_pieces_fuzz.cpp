@@ -1,5 +1,6 @@
-// A text read in pieces fails exactly as the whole text does, wherever the pieces split it. The
-// first bytes choose the piece sizes; each piece lives in one buffer that the next overwrites.
+// A text read in pieces fails exactly as the whole text does, read through or built, wherever the
+// pieces split it. The first bytes choose the piece sizes; each piece lives in one buffer that the
+// next overwrites.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -33,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     at += buffer.size();
     return std::string_view(buffer);
   });
-  if (pieces != whole || at != text.size()) {
+  const auto built = bridge::parse_json_text(text);
+  if (pieces != whole || at != text.size() || built.ok() != !whole ||
+      (whole && built.error() != *whole)) {
     std::abort();
   }
   return 0;

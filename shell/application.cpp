@@ -225,6 +225,7 @@ std::unique_ptr<platform::WebView> Application::create_web_view(const WindowConf
   setup.incognito = config.incognito;
   setup.drag_drop_enabled = config.drag_drop_enabled;
   setup.use_https_scheme = config.use_https_scheme;
+  setup.product_name = context_.package_info.name;
   std::unique_ptr<platform::WebView> web_view = window.create_web_view(setup);
 
   const SecurityConfig& security = context_.config->app.security;

@@ -106,6 +106,8 @@ struct WebViewSetup {
   bool drag_drop_enabled = true;
   // The shell's schemes in their https form, where the engine reaches them through http.
   bool use_https_scheme = false;
+  // The title of the dialogs the backend shows about this view.
+  std::string product_name;
 };
 
 class WebView {

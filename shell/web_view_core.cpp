@@ -8,6 +8,40 @@
 
 namespace kestrav::platform {
 
+// Scripts for the document that wait for its navigations to end. A page whose navigation hangs
+// can keep asking: past either bound the leaving document's scripts are dropped, all of them,
+// and so are the ones after them until the navigations end.
+class HeldScripts {
+ public:
+  void hold(std::string script) {
+    if (dropping_) {
+      return;
+    }
+    if (scripts_.size() == kMaxHeldScripts || script.size() > kMaxHeldScriptBytes - bytes_) {
+      clear();
+      dropping_ = true;
+      return;
+    }
+    bytes_ += script.size();
+    scripts_.push_back(std::move(script));
+  }
+  std::vector<std::string> take() {
+    std::vector<std::string> scripts = std::exchange(scripts_, {});
+    clear();
+    return scripts;
+  }
+  void clear() {
+    scripts_.clear();
+    bytes_ = 0;
+    dropping_ = false;
+  }
+
+ private:
+  std::vector<std::string> scripts_;
+  std::size_t bytes_ = 0;
+  bool dropping_ = false;
+};
+
 // What outlives the view in work queued on the loop and in responders held by other threads.
 struct WebViewState {
   WebViewCore* view = nullptr;  // main thread; nullptr once closed
@@ -18,7 +52,7 @@ struct WebViewState {
   // Main thread: navigations under way that may replace the document, and the scripts for the
   // document that wait for them.
   std::set<std::uint64_t> navigations;
-  std::vector<std::string> held;
+  HeldScripts held;
 };
 
 namespace {
@@ -40,6 +74,14 @@ void deliver(WebViewState& state, std::uint64_t id, http::Response response) {
   }
   response.headers = std::move(sendable);
   sink->send(std::move(response));
+}
+
+// Main thread: each request still waiting gets the plain 500, and its own answer is dropped when
+// it comes.
+void answer_all_waiting(WebViewState& state) {
+  while (!state.waiting.empty()) {
+    deliver(state, state.waiting.begin()->first, unanswered_response());
+  }
 }
 
 // Shared by the copies of one request's responder: the last one to go notices a request left
@@ -103,9 +145,7 @@ void WebViewCore::close() {
   state_->view = nullptr;
   state_->held.clear();
   // Sinks may answer into engine objects that go with the view: each gets its answer now.
-  while (!state_->waiting.empty()) {
-    deliver(*state_, state_->waiting.begin()->first, unanswered_response());
-  }
+  answer_all_waiting(*state_);
 }
 
 std::function<WebViewCore*()> WebViewCore::open_view() const {
@@ -153,12 +193,12 @@ std::uint64_t WebViewCore::document_generation() const {
 }
 
 void WebViewCore::evaluate_script_in(std::uint64_t generation, std::string script) {
-  loop_.post([state = state_, generation, script = std::move(script)] {
+  loop_.post([state = state_, generation, script = std::move(script)]() mutable {
     if (state->view == nullptr || state->generation.load() != generation) {
       return;
     }
     if (!state->navigations.empty()) {
-      state->held.push_back(script);
+      state->held.hold(std::move(script));
       return;
     }
     state->view->run_script(script);
@@ -178,7 +218,7 @@ void WebViewCore::navigation_ended(std::uint64_t id) {
   if (!state_->navigations.empty()) {
     return;
   }
-  for (const std::string& script : std::exchange(state_->held, {})) {
+  for (const std::string& script : state_->held.take()) {
     if (closed()) {
       return;
     }
@@ -191,6 +231,11 @@ void WebViewCore::document_committed() {
   // The committed navigation has replaced the document: the others were cancelled by it.
   state_->navigations.clear();
   state_->held.clear();
+}
+
+void WebViewCore::document_lost() {
+  document_committed();
+  answer_all_waiting(*state_);
 }
 
 void WebViewCore::report_page_load(PageLoadStage stage, const std::string& url) {

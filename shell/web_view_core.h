@@ -3,6 +3,7 @@
 // still there, which document its main frame shows, scripts meant for one document only, and
 // scheme requests answered exactly once. A backend derives from it and supplies the engine's side.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,10 @@
 namespace kestrav::platform {
 
 struct WebViewState;
+
+// How much a view keeps of the scripts that wait for a navigation (see navigation_started).
+inline constexpr std::size_t kMaxHeldScripts = 4096;
+inline constexpr std::size_t kMaxHeldScriptBytes = std::size_t{32} * 1024 * 1024;
 
 // The engine's end of one scheme request.
 class ResponseSink {
@@ -61,12 +66,17 @@ class WebViewCore : public WebView {
   // For an engine that runs a script issued during a navigation in the document it loads: from
   // the start of navigation `id` (one not cancelled) until every such navigation has ended,
   // scripts for the current document wait. A commit drops them; navigations that end without one
-  // (a 204, a download, a failure) leave the document current, and the scripts run then.
+  // (a 204, a download, a failure) leave the document current, and the scripts run then, unless
+  // more waited than kMaxHeldScripts or kMaxHeldScriptBytes allow: then none of them runs.
   void navigation_started(std::uint64_t id);
   void navigation_ended(std::uint64_t id);
   // The main frame shows a new document from now on: called before the page-load handler hears
   // of it, so that evaluations still waiting for the old document are dropped.
   void document_committed();
+  // The main frame's document went with its renderer, or with the engine's browser process:
+  // what a commit drops is dropped, and every request it left waiting gets the plain 500 now, so
+  // that no answer reaches the document that replaces it. The view stays open.
+  void document_lost();
   void report_page_load(PageLoadStage stage, const std::string& url);
   bool has_page_load_handler() const { return static_cast<bool>(page_load_handler_); }
   void deliver_host_message(bridge::HostMessage message, std::string sender_url);

@@ -17,16 +17,21 @@ SOURCES = (".h", ".cpp", ".c", ".h.in", ".cpp.in")
 
 def violations(root):
     for rank, layer in enumerate(LAYERS):
+        scanned = 0
         for folder, _, files in os.walk(os.path.join(root, layer)):
             for name in files:
                 if not name.endswith(SOURCES):
                     continue
+                scanned += 1
                 path = os.path.join(folder, name)
                 with open(path, encoding="utf-8") as f:
                     text = f.read()
                 for included in INCLUDE.findall(text):
                     if included in LAYERS and LAYERS.index(included) > rank:
                         yield f"{os.path.relpath(path, root)} ({layer}) includes a header of {included}"
+        # A wrong root, or a layer moved away, would otherwise pass unchecked.
+        if scanned == 0:
+            yield f"{layer}/ holds no source file below {root}"
 
 
 def main():
@@ -35,7 +40,7 @@ def main():
     found = list(violations(sys.argv[1]))
     for line in found:
         print(line)
-    print(f"{len(found)} includes against the layer order {' < '.join(LAYERS)}")
+    print(f"{len(found)} problems with the layer order {' < '.join(LAYERS)}")
     return 1 if found else 0
 
 

@@ -15,10 +15,14 @@ ctest --preset linux
 # of executables that were built. Any report fails the case.
 cmake --preset linux-asan >/dev/null
 cmake --build --preset linux-asan --target all_unit_tests all_integration_tests \
-  e2e_host e2e_bridge_host x11_close
+  e2e_host e2e_bridge_host x11_close x11_selection
 ctest --preset linux-asan -L 'unit|integration'
 # The real engine under the sanitizers: closing the window with large texts and replies queued.
 ctest --preset linux-asan -R '^e2e_close-queued$'
+# And a document lost with an answer owed, lost too often, and hung, with their dialogs.
+ctest --preset linux-asan -R '^e2e_(killed-waiting|killed-too-often|hung)$'
+# And the window closed while the print dialog and a permission prompt are open.
+ctest --preset linux-asan -R '^e2e_(print|permission-close)$'
 cmake --preset linux-tsan >/dev/null
 cmake --build --preset linux-tsan --target all_threaded_tests
 ctest --preset linux-tsan -L 'unit|integration'

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "bridge/input_head.h"
+
 namespace kestrav::bridge {
 
 namespace {
@@ -64,8 +66,9 @@ std::optional<EventTarget> event_target_from_json(const nlohmann::json& value,
     kind = kind_from_name(kind_member->get_ref<const std::string&>());
   }
   if (!kind) {
-    const std::string shown =
-        kind_member->is_string() ? kind_member->get<std::string>() : kind_member->type_name();
+    const std::string shown = kind_member->is_string()
+                                  ? input_head(kind_member->get_ref<const std::string&>())
+                                  : kind_member->type_name();
     reason = "unknown event target kind `" + shown +
              "`, expected one of `Any`, `AnyLabel`, `App`, `Window`, `Webview`, `WebviewWindow`";
     return std::nullopt;

@@ -11,6 +11,7 @@
 
 #include "bridge/host_message.h"
 #include "bridge/input_limits.h"
+#include "shell/gtk/cookie_store.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/uri_scheme.h"
 #include "shell/host_defaults.h"
@@ -130,6 +131,9 @@ GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebView
   WebKitWebsiteDataManager* data = data_manager(setup.data_folder, setup.incognito);
   context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  if (setup.data_folder && !setup.incognito) {
+    keep_cookies(context_, *setup.data_folder);
+  }
   downloads_.emplace(context_, window.widget(), loop_);
 
   content_ = webkit_user_content_manager_new();
@@ -166,6 +170,9 @@ GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebView
     webkit_web_view_set_background_color(view_, &rgba);
   }
 
+  recovery_.emplace(
+      view_, window.widget(), [this] { document_lost(); }, setup.product_name, loop_);
+
   GtkWidget* widget = GTK_WIDGET(view_);
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_close), this);
@@ -179,16 +186,22 @@ GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebView
     drags_.emplace(widget, loop_,
                    [this](const platform::WindowEvent& event) { window_.notify(event); });
   }
-  gtk_container_add(GTK_CONTAINER(window.widget()), widget);
+  keys_.emplace(view_, window.widget(), setup.settings.browser_accelerator_keys, loop_);
+  permissions_.emplace(view_, window.widget(), loop_);
+  retries_.emplace(view_, loop_);
   gtk_widget_show(widget);
 }
 
 GtkShellWebView::~GtkShellWebView() {
   drags_.reset();
+  keys_.reset();
+  permissions_.reset();
+  retries_.reset();
   g_signal_handlers_disconnect_by_data(content_, this);
   if (view_ != nullptr) {
     GtkWidget* widget = GTK_WIDGET(view_);
     g_signal_handlers_disconnect_by_data(widget, this);
+    recovery_.reset();
     forget_view();
     gtk_widget_destroy(widget);
   }
@@ -242,6 +255,9 @@ void GtkShellWebView::run_script(const std::string& script) {
 void GtkShellWebView::on_destroy(GtkWidget* widget, gpointer self) {
   auto* web_view = static_cast<GtkShellWebView*>(self);
   web_view->drags_.reset();
+  web_view->recovery_.reset();
+  web_view->permissions_.reset();
+  web_view->retries_.reset();
   g_signal_handlers_disconnect_by_data(widget, self);
   web_view->forget_view();
 }

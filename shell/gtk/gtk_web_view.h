@@ -11,8 +11,12 @@
 #include <vector>
 
 #include "shell/gtk/download_prompt.h"
+#include "shell/gtk/engine_recovery.h"
 #include "shell/gtk/file_drag.h"
 #include "shell/gtk/gtk_event_loop.h"
+#include "shell/gtk/key_bindings.h"
+#include "shell/gtk/load_retry.h"
+#include "shell/gtk/permission_prompt.h"
 #include "shell/platform.h"
 #include "shell/web_view_core.h"
 
@@ -64,6 +68,10 @@ class GtkShellWebView : public platform::WebViewCore {
   std::vector<Scheme*> schemes_;
   std::optional<FileDragTracker> drags_;
   std::optional<DownloadPrompt> downloads_;
+  std::optional<EngineRecovery> recovery_;
+  std::optional<KeyBindings> keys_;
+  std::optional<PermissionPrompt> permissions_;
+  std::optional<LoadRetry> retries_;
 };
 
 }  // namespace kestrav::gtk

@@ -8,6 +8,7 @@
 // pumps it: run(), run_pending() or one of the waiting helpers.
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -29,8 +30,9 @@ using namespace std::chrono_literals;
 
 class FakeEventLoop : public platform::PostedTaskLoop {
  public:
-  // How long run() and the waiting helpers wait for a post before giving up.
-  std::chrono::milliseconds idle_timeout = 5s;
+  // How long run() and the waiting helpers wait for a post before giving up: a guard against a
+  // hang only, far past any wait of a passing test, so that a slow sanitizer build never fails.
+  std::chrono::milliseconds idle_timeout = 60s;
 
   // The thread that makes the loop plays the main thread.
   FakeEventLoop();
@@ -111,6 +113,10 @@ class FakeWebView : public platform::WebViewCore {
   void post_host_message(std::string message, std::string sender_url);
   // What the shell's navigation handler says about leaving for `url`; nullopt without one.
   std::optional<bool> ask_navigation(const std::string& url);
+  // Navigation `id` starts, as an engine that runs a script issued during a navigation in the
+  // document it loads reports it, and ends without replacing the document.
+  void start_navigation(std::uint64_t id) { navigation_started(id); }
+  void end_navigation(std::uint64_t id) { navigation_ended(id); }
   // Reports a page load of `page_url` (default: the current address): started, committed (a new
   // document), finished.
   void load_page(std::optional<std::string> page_url = std::nullopt);

@@ -1,5 +1,9 @@
 #include "shell/win32/web_resource_rules.h"
 
+#include <algorithm>
+
+#include "base/ascii.h"
+
 #include "base/scheme_address.h"
 
 namespace kestrav::win32 {
@@ -29,6 +33,26 @@ std::string rewrite_intercepted_uri(std::string_view uri, std::string_view schem
   rewritten += "://";
   rewritten += uri.substr(prefix.size());
   return rewritten;
+}
+
+bool body_declared(const http::Headers& headers) {
+  if (const std::string* length = headers.find("Content-Length")) {
+    // Any digit but 0 makes it above zero; a length that is no number still says there is a body.
+    return std::any_of(length->begin(), length->end(),
+                       [](char c) { return c != '0' && c != ' ' && c != '\t'; });
+  }
+  const std::string* type = headers.find("Content-Type");
+  if (type == nullptr) {
+    return false;
+  }
+  std::string_view media = std::string_view(*type).substr(0, type->find(';'));
+  while (!media.empty() && (media.back() == ' ' || media.back() == '\t')) {
+    media.remove_suffix(1);
+  }
+  while (!media.empty() && (media.front() == ' ' || media.front() == '\t')) {
+    media.remove_prefix(1);
+  }
+  return !ascii::equals_ignoring_case(media, "application/octet-stream");
 }
 
 std::string response_header_block(const http::Headers& headers) {

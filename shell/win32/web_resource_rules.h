@@ -27,6 +27,13 @@ std::optional<std::string> intercepted_scheme(std::string_view uri,
 std::string rewrite_intercepted_uri(std::string_view uri, std::string_view scheme,
                                     bool use_https_scheme);
 
+// Whether a request that reached the host without a content stream said it had a body: a
+// Content-Length above zero, or a content type without a length. Some runtimes drop the body of a
+// cross-origin POST after its preflight; that is a fault to answer, never an empty body. An empty
+// byte payload comes with its type and without a length or a stream, so that type alone says
+// nothing.
+bool body_declared(const http::Headers& headers);
+
 // The engine's response header block: "Name: value" lines joined by CRLF, of headers the web-view
 // core made sendable (shell/web_view_core.h).
 std::string response_header_block(const http::Headers& headers);

@@ -52,6 +52,9 @@ TEST(Arguments, ChannelValues) {
       {nlohmann::json{{"a", "b"}},
        "invalid args `handler` for command `listen`: invalid channel value `{\"a\":\"b\"}`, "
        "expected a string in the `__CHANNEL__:ID` format"},
+      {nlohmann::json::array({std::string(100, 'x')}),
+       "invalid args `handler` for command `listen`: invalid channel value `[\"" +
+           std::string(38, 'x') + "...`, expected a string in the `__CHANNEL__:ID` format"},
   };
   for (const auto& c : cases) {
     InvokeBody body = nlohmann::json{{"handler", c.value}};

@@ -90,6 +90,9 @@ TEST(EventTargetTest, RefusesMalformedTargetsWithAReason) {
       {R"({"kind":1})",
        "unknown event target kind `number`, expected one of `Any`, `AnyLabel`, `App`, `Window`, "
        "`Webview`, `WebviewWindow`"},
+      {R"({"kind":")" + std::string(100, 'K') + R"("})",
+       "unknown event target kind `" + std::string(40, 'K') +
+           "...`, expected one of `Any`, `AnyLabel`, `App`, `Window`, `Webview`, `WebviewWindow`"},
       {R"({"kind":"Window"})", "missing field `label`"},
       {R"({"kind":"Webview","label":null})",
        "invalid type for field `label`: expected a string, got null"},

@@ -70,8 +70,11 @@ const std::vector<std::string>& short_texts() {
       "\"caf\xc3\xa9 \xf0\x9f\x98\x80\"", "\"\xc3\"", "\"\xf0\x9f\x98\"", "\"\xff\"", "\"\\ud83d\"",
       "\"\\u12g4\"", "\"a\x01\"", "\"\\x\"", "\"unterminated",
       // numbers at the limits and malformed
-      "[-0, 18446744073709551615, -9223372036854775808, 1.5e308, 4.9e-324]",
-      "[18446744073709551616, -9223372036854775809]", "[-]", "[01]", "[1.]", "[1e+]", "1.5e3 ",
+      "[-0, 18446744073709551615, -9223372036854775808, 1.5e308, 4.9e-324]", "[1e400\n]",
+      "\n[\n-1e400]", "[18446744073709551616, -9223372036854775809]", "[-]", "[01]", "[1.]",
+      "[1e+]", "1.5e3 ",
+      // a NUL byte, which the parser would take for the end
+      "[1]\0xyz"s, "{\"a\":\"\0\"}"s, "1\0"s,
       // literals and whitespace
       "true", "tru", "nulll", " \t\r\n[false , null]\n", "[1,]", "{\"a\" 1}", "{1:2}",
       // brackets inside strings, an escaped line break: no nesting, and the columns as before

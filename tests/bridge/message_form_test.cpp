@@ -1,5 +1,6 @@
 #include "bridge/message_form.h"
 
+#include "bridge/input_limits.h"
 #include "bridge/json_text.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,16 @@
 namespace kestrav::bridge {
 namespace {
 
+// The message as a request allowed to run sees it, its headers read.
 Result<InvokeMessage> parse(std::string_view text) {
-  return parse_invoke_message(share_text(std::string(text)),
-                              Url::parse("https://app.quorvel.tech/").value());
+  auto parsed = parse_invoke_message(share_text(std::string(text)),
+                                     Url::parse("https://app.quorvel.tech/").value());
+  if (parsed) {
+    if (auto failure = read_message_headers(*parsed)) {
+      return Failure{std::move(*failure)};
+    }
+  }
+  return parsed;
 }
 
 std::string failure_of(std::string_view text) {
@@ -75,13 +83,13 @@ TEST(MessageForm, FailuresNameTheMemberAtFault) {
       {R"({"cmd":"x","callback":1,"error":2,"payload":0,"options":{"customProtocolIpcBlocked":1}})",
        "invalid IPC message: member `options.customProtocolIpcBlocked` must be a boolean, found "
        "number"},
-      {R"({"cmd":"x","callback":1,"error":2,"payload":0,"options":{"headers":{"A":1}}})",
+      {R"({"cmd":"x","callback":1,"error":2,"payload":0,"options":{"headers":{"A":1}},"__KESTRAV_INVOKE_KEY__":"k"})",
        "invalid IPC message: member `options.headers` entry `A` must be a string, found number"},
-      {R"({"cmd":"x","callback":1,"error":2,"payload":0,"options":{"headers":{"A B":"v"}}})",
+      {R"({"cmd":"x","callback":1,"error":2,"payload":0,"options":{"headers":{"A B":"v"}},"__KESTRAV_INVOKE_KEY__":"k"})",
        "invalid IPC message: `options.headers` holds an invalid header name `A B` (value `v`)"},
-      {R"({"cmd":"x","callback":1,"error":2,"payload":0,"options":{"headers":{"":"v"}}})",
+      {R"({"cmd":"x","callback":1,"error":2,"payload":0,"options":{"headers":{"":"v"}},"__KESTRAV_INVOKE_KEY__":"k"})",
        "invalid IPC message: `options.headers` holds an invalid header name `` (value `v`)"},
-      {R"({"cmd":"x","callback":1,"error":2,"payload":0,"options":{"headers":{"A":"a\nb"}}})",
+      {R"({"cmd":"x","callback":1,"error":2,"payload":0,"options":{"headers":{"A":"a\nb"}},"__KESTRAV_INVOKE_KEY__":"k"})",
        "invalid IPC message: `options.headers` holds an invalid value `a\nb` for header `A`"},
       {R"({"cmd":"x","callback":1,"error":2,"payload":0})",
        "invalid IPC message: missing member `__KESTRAV_INVOKE_KEY__`"},
@@ -98,6 +106,65 @@ TEST(MessageForm, FailuresNameTheMemberAtFault) {
   for (const auto& c : cases) {
     EXPECT_EQ(failure_of(c.text), c.failure) << c.text;
   }
+}
+
+std::string with_headers(const std::string& headers) {
+  return R"({"cmd":"x","callback":1,"error":2,"payload":0,"options":{"headers":)" + headers +
+         R"(},"__KESTRAV_INVOKE_KEY__":"k"})";
+}
+
+// `count` entries named h0, h1... (or all `h` when `same`), each with the value "v".
+std::string entries(std::size_t count, bool same = false) {
+  std::string out = "{";
+  for (std::size_t i = 0; i < count; ++i) {
+    out += (i == 0 ? "\"h" : ",\"h") + (same ? "" : std::to_string(i)) + "\":\"v\"";
+  }
+  return out + "}";
+}
+
+TEST(MessageForm, HeadersAreBoundedAndQuotedByTheirHead) {
+  const std::string many =
+      "invalid IPC message: member `options.headers` holds more than 1000 headers";
+  // {"a":"vvv..."} of exactly the bound, and one byte more.
+  const std::string at_bound = R"({"a":")" + std::string(kMaxMessageHeadersText - 8, 'v') + R"("})";
+  const std::string long_name(100, 'n');
+  struct Case {
+    std::string headers;
+    std::string failure;  // empty: read, with `count` headers
+    std::size_t count = 0;
+  };
+  const std::vector<Case> cases{
+      {entries(1000), "", 1000},
+      {entries(1001), many},
+      // Repeated names are counted as the text holds them.
+      {entries(1001, true), many},
+      {entries(1000, true), "", 1},
+      {at_bound, "", 1},
+      {R"({"a":")" + std::string(kMaxMessageHeadersText - 7, 'v') + R"("})",
+       "invalid IPC message: member `options.headers` is larger than 65536 bytes"},
+      // A later `options` or `headers` replaces the earlier, and its bounds count.
+      {entries(1001) + R"(,"headers":{"a":"1"})", "", 1},
+      {R"({"a b )" + long_name + R"(":")" + long_name + R"("})",
+       "invalid IPC message: `options.headers` holds an invalid header name `a b " +
+           long_name.substr(0, 36) + "...` (value `" + long_name.substr(0, 40) + "...`)"},
+      {R"({"a":")" + long_name + R"(\n"})",
+       "invalid IPC message: `options.headers` holds an invalid value `" + long_name.substr(0, 40) +
+           "...` for header `a`"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = with_headers(c.headers);
+    auto parsed = parse(text);
+    if (c.failure.empty()) {
+      ASSERT_TRUE(parsed.ok()) << parsed.error();
+      EXPECT_EQ((*parsed).request.headers.size(), c.count) << c.headers.substr(0, 80);
+    } else {
+      EXPECT_EQ(parsed.ok() ? "<parsed>" : parsed.error(), c.failure) << c.headers.substr(0, 80);
+    }
+  }
+  auto replaced = parse(R"({"cmd":"x","callback":1,"error":2,"payload":0,"options":{"headers":)" +
+                        entries(1001) + R"(},"options":{},"__KESTRAV_INVOKE_KEY__":"k"})");
+  ASSERT_TRUE(replaced.ok()) << replaced.error();
+  EXPECT_TRUE((*replaced).request.headers.empty());
 }
 
 TEST(MessageForm, DeepNestingIsRefused) {

@@ -1,6 +1,5 @@
 // Runs the filled initialization scripts in Node's script engine against a stand-in document
-// (page_scripts_harness.js). Skipped where Node is not installed; the end-to-end tests run the
-// same scripts in the real engine.
+// (page_scripts_harness.js); the end-to-end tests run the same scripts in the real engine.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -78,9 +77,9 @@ nlohmann::json fixture() {
 }
 
 TEST(PageScriptsTest, BehaveAsStatedInAScriptEngine) {
-  if (std::system("command -v node >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "node is not installed";
-  }
+  // The tests set installs Node.js: without it this fails rather than passing unchecked.
+  ASSERT_EQ(std::system("command -v node >/dev/null 2>&1"), 0)
+      << "node is not installed: bash tools/install-deps.sh tests installs it";
   const std::string path = ::testing::TempDir() + "page_scripts_fixture.json";
   std::ofstream(path) << fixture().dump();
 

@@ -38,7 +38,6 @@ class TransportIntegrationTest : public ::testing::TestWithParam<Form> {
     auto fake = std::make_unique<FakeBackend>();
     backend = fake.get();
     backend->platform_traits.http_scheme_form = GetParam().http_scheme_form;
-    backend->event_loop.idle_timeout = std::chrono::milliseconds(500);
     AppBuilder builder;
     key = builder.invoke_key();
     Context context = build_context({});

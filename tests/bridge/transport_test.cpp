@@ -186,13 +186,32 @@ TEST_F(TransportTest, WrongInvokeKeyGetsNoAnswerAndOneLineWithoutKeys) {
   ::testing::internal::CaptureStderr();
   auto answer = send(post("hello", {{"Kestrav-Invoke-Key", "wrong-key-value"}}));
   auto scripts = post_message(message("hello", "{}", "null", "other-wrong-key"));
+  // The key is compared before the headers are read.
+  auto with_bad_header =
+      post_message(message("hello", "{}", R"({"headers":{"A B":"v"}})", "other-wrong-key"));
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(answer);
   EXPECT_TRUE(scripts.empty());
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2);
+  EXPECT_TRUE(with_bad_header.empty());
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 3);
   EXPECT_EQ(err.find(kKey), std::string::npos);
   EXPECT_EQ(err.find("wrong-key-value"), std::string::npos);
   EXPECT_EQ(err.find("other-wrong-key"), std::string::npos);
+}
+
+TEST_F(TransportTest, MismatchLinesStopAfterAFewWithACount) {
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 4; ++i) {
+    send(post("hello", {{"Kestrav-Invoke-Key", "wrong"}}));
+    post_message(message("hello", "{}", "null", "wrong"));
+  }
+  const std::string line = "IPC request dropped: its invoke key does not match this run's key";
+  std::string expected;
+  for (int i = 0; i < 5; ++i) {
+    expected += line + "\n";
+  }
+  expected += line + " (6 such requests so far; later ones are not reported)\n";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected);
 }
 
 TEST_F(TransportTest, NavigationIsAllowedUnlessAFamilyRefusesIt) {
@@ -518,6 +537,8 @@ TEST_F(TransportTest, ApplicationCommandsGetTheirResults) {
 
 TEST_F(TransportTest, MessageFormScripts) {
   const std::string run = "window.__KESTRAV_INTERNALS__.runCallback(";
+  const std::string bad_header =
+      "invalid IPC message: `options.headers` holds an invalid header name `A B` (value `v`)";
   make_transport({}, AppCommands{{
                          {"number", [] { return InvokeResult::json("5"); }},
                          {"object", [] { return InvokeResult::json("{\"a\":1}"); }},
@@ -546,6 +567,11 @@ TEST_F(TransportTest, MessageFormScripts) {
       {message("plugin:__KESTRAV_CHANNEL__|fetch", "{}",
                R"({"headers":{"Kestrav-Channel-Id":"4294967295"}})"),
        {run + "2, \"data not found\")"}},
+      // Headers are read once the request is allowed: a refused one never reads them.
+      {message("hello", "{}", R"({"headers":{"A B":"v"}})"),
+       {"console.error(\"" + bad_header + "\")", run + "2, \"" + bad_header + "\")"}},
+      {message("plugin:window|title", "{}", R"({"headers":{"A B":"v"}})"),
+       {run + "2, \"Command plugin:window|title not allowed by ACL\")"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(post_message(c.text), c.scripts) << c.text;

@@ -24,9 +24,17 @@ Context product_context() {
   return build_context({{&kAsset, 1}, {}});
 }
 
+#ifdef KESTRAV_CONFIGURED_IDENTIFIER
+constexpr char kIdentifier[] = KESTRAV_CONFIGURED_IDENTIFIER;
 std::string hosted_href() {
-  return Url::parse(this_build_texts().hosted_url).value().href();
+  return Url::parse(KESTRAV_CONFIGURED_HOSTED_URL).value().href();
 }
+#else
+constexpr char kIdentifier[] = "windows.quorvel.tech";
+std::string hosted_href() {
+  return "https://app.quorvel.tech/";
+}
+#endif
 
 TEST(BuildContext, NamesTheProductQuorvel) {
   const Context context = product_context();
@@ -37,7 +45,7 @@ TEST(BuildContext, NamesTheProductQuorvel) {
   EXPECT_EQ(context.package_info.authors, "Quorvel Team");
   EXPECT_EQ(context.package_info.description, "A native desktop app for Quorvel");
   EXPECT_EQ(context.package_info.package_name, "quorvel");
-  EXPECT_EQ(context.config->identifier, this_build_texts().identifier);
+  EXPECT_EQ(context.config->identifier, kIdentifier);
 }
 
 TEST(BuildContext, HasOnlyTheMainWindowWithItsSevenSettings) {

@@ -1,7 +1,8 @@
 // The asset scheme on the GTK backend: a window whose web view answers "kestrav" from this build's
 // asset set under this build's security settings, and first shows the address given as the only
 // argument. "kestrav://localhost/tampered" gets the same answer with the page's inline script
-// changed, so that only the served policy decides whether it runs. Every page load prints
+// changed, so that only the served policy decides whether it runs, and a refresh to
+// "kestrav://localhost/quiet" after it. Every page load prints
 // "started <url>" or "finished <url>" on a line of its own. Closing the window ends the program
 // with status 0.
 
@@ -19,11 +20,17 @@ namespace {
 
 using namespace kestrav;
 
-// Any change to the script text takes it away from its hash.
+// Any change to the script text takes it away from its hash. A refresh to "/quiet", which no
+// policy stops, then tells the test that the page was loaded through: a script that ran would have
+// left first.
 void tamper(http::Response& response) {
   std::size_t end = response.body.find("';</script>");
   if (end != std::string::npos) {
     response.body.insert(end, "/tampered");
+  }
+  std::size_t head = response.body.find("</head>");
+  if (head != std::string::npos) {
+    response.body.insert(head, "<meta http-equiv=\"refresh\" content=\"0; url=/quiet\">\n");
   }
 }
 

@@ -16,10 +16,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bridge_pages import (ANSWERS, BRIDGE_JS, EVENTS_PAGE, FRAME_PAGE,  # noqa: E402
-                          FRAME_POSTED, FRAMES_PAGE, GLOBALS_PAGE, LINUX, STRICT_PAGE,
-                          check_events, check_globals, check_strict)
-from testkit.checks import check, wait_for  # noqa: E402
+from bridge_pages import (ANSWERS, BRIDGE_JS, CLOSE_HEARD, EVENTS_PAGE,  # noqa: E402
+                          FRAME_PAGE, FRAMES_PAGE, GLOBALS_PAGE, LINUX, QUIET, STRICT_PAGE,
+                          check_events, check_frame_reports, check_globals, check_strict)
+from testkit.checks import check, quiet_until, wait_for  # noqa: E402
 from testkit.program import Program, expect_clean_exit, run_case  # noqa: E402
 from testkit.server import Server  # noqa: E402
 from testkit.x11 import client_size, close_window, find_window, window_exists  # noqa: E402
@@ -77,9 +77,10 @@ def case_events(args, home):
             resized = report["resized"]
 
         close_window(args.close_tool, window)
-        check(server.next_report("the close request") == {"closeHeard": True},
-              "the page did not hear the close request")
-        time.sleep(0.5)
+        # The listener reports after two trips through the host, which chose to keep the window
+        # or not when the request came.
+        others = quiet_until(server.next_report, CLOSE_HEARD, "the close request")
+        check(all("resized" in r for r in others), f"unexpected reports {others}")
         check(program.running() and window_exists(window),
               "the window closed although a WebviewWindow listener claimed the request")
 
@@ -96,30 +97,37 @@ def case_frames(args, home):
     frames_page = FRAMES_PAGE.replace("{frame_origin}", "http://localhost:{port}")
 
     def judge(server):
-        reports = []
-        while {"heard": "from-top"} not in reports:
-            reports.append(server.next_report("the top page's own emit"))
-        check(FRAME_POSTED in reports, f"the frame did not post: {reports}")
-        # The frame posted first; its event would have come before, or very soon after.
-        time.sleep(1)
-        while not server.reports.empty():
-            reports.append(server.reports.get())
-        check({"heard": "from-frame"} not in reports, f"the frame's message was taken: {reports}")
+        check_frame_reports(quiet_until(server.next_report, QUIET, "the top page's own emit"))
 
     page_case(args, home, args.bridge_host, {"/": frames_page, "/frame": FRAME_PAGE}, judge)
 
 
+# Large texts, request-form bodies and hundreds of replies left queued, once the invoke key is
+# known; the page says so, and the window is closed at once.
+QUEUE_JS = """
+function leaveQueued() {{
+  const text = '{{"cmd":"plugin:window|title","callback":1,"error":2,"payload":' + worstText()
+      + ',"options":null,"__KESTRAV_INVOKE_KEY__":"' + invokeKey + '"}}';
+  const large = Array.from({{length: 200000}}, () => []);
+  for (let i = 0; i < 4; i++) {{
+    internals.invoke('hello', large);
+    window.ipc.postMessage(text);
+  }}
+  for (let i = 0; i < 500; i++) sendMessageForm('hello', {{}});
+  report({{queued: true}});
+}}
+"""
+
 # Forty of the slowest texts to parse under the size bound, posted as fast as the page can, with
-# short requests meanwhile; then hundreds of replies and large request-form bodies are left
-# queued and the page says so, and the window is closed at once.
+# short requests meanwhile; then what QUEUE_JS leaves queued.
 FLOOD_PAGE = """<!doctype html>
-<script>""" + BRIDGE_JS + """
+<script>""" + BRIDGE_JS + QUEUE_JS + """
 (async () => {{
   await outcome(internals.invoke('hello'));
   const head = '{{"cmd":"plugin:window|title","callback":'
       + internals.transformCallback(() => {{}}, true) + ',"error":';
   const tail = ',"options":null,"__KESTRAV_INVOKE_KEY__":"' + invokeKey + '"}}';
-  const worst = '[' + '[],'.repeat(Math.floor((16 * 1024 * 1024 - 200) / 3)) + '[]]';
+  const worst = worstText();
   const answers = [];
   const flooded = Promise.all(Array.from({{length: 40}}, () => new Promise((resolve) => {{
     const error = internals.transformCallback((e) => {{ answers.push(String(e)); resolve(); }}, true);
@@ -136,13 +144,7 @@ FLOOD_PAGE = """<!doctype html>
   for (const answer of answers) counts[answer] = (counts[answer] || 0) + 1;
   report({{counts, waits}});
   await new Promise((resolve) => setTimeout(resolve, 100));
-  const large = Array.from({{length: 200000}}, () => []);
-  for (let i = 0; i < 4; i++) {{
-    internals.invoke('hello', large);
-    window.ipc.postMessage(head + '2,"payload":' + worst + tail);
-  }}
-  for (let i = 0; i < 500; i++) sendMessageForm('hello', {{}});
-  report({{queued: true}});
+  leaveQueued();
 }})();
 </script>"""
 
@@ -167,19 +169,10 @@ def case_flood(args, home):
 # Only the end of the flood: large texts and replies queued when the window closes. Short enough
 # for the sanitizer build.
 QUEUED_PAGE = """<!doctype html>
-<script>""" + BRIDGE_JS + """
+<script>""" + BRIDGE_JS + QUEUE_JS + """
 (async () => {{
   await outcome(internals.invoke('hello'));
-  const head = '{{"cmd":"plugin:window|title","callback":1,"error":2,"payload":';
-  const tail = ',"options":null,"__KESTRAV_INVOKE_KEY__":"' + invokeKey + '"}}';
-  const worst = '[' + '[],'.repeat(Math.floor((16 * 1024 * 1024 - 200) / 3)) + '[]]';
-  const large = Array.from({{length: 200000}}, () => []);
-  for (let i = 0; i < 4; i++) {{
-    internals.invoke('hello', large);
-    window.ipc.postMessage(head + worst + tail);
-  }}
-  for (let i = 0; i < 500; i++) sendMessageForm('hello', {{}});
-  report({{queued: true}});
+  leaveQueued();
 }})();
 </script>"""
 
@@ -205,9 +198,13 @@ OVERSIZED_PAGE = """<!doctype html>
         + ',"payload":' + payload + ',"options":null,"__KESTRAV_INVOKE_KEY__":"' + invokeKey
         + '"}}');
   }});
-  const worst = '[' + '[],'.repeat(Math.floor((16 * 1024 * 1024 - 200) / 3)) + '[]]';
+  const worst = worstText();
   const answers = [post(worst), post(worst), post('"' + 'x'.repeat(17 * 1024 * 1024) + '"')];
   for (let i = 0; i < 3; i++) answers.push(post('"' + '\\u20ac'.repeat(6 * 1024 * 1024) + '"'));
+  // The two slow texts hold the page's whole waiting room until they are answered: on a busy
+  // machine that outlasts the raw bodies below, and a JSON body sent meanwhile is refused for
+  // the room, rightly. The bodies' own bounds are what the rest checks.
+  const answered = await Promise.all(answers);
   // Raw bytes for a refused command, at the bound and one byte over it; JSON for it, valid and
   // long, nested too deep, and over its bound.
   const bytes = new Uint8Array(64 * 1024 * 1024 + 1);
@@ -222,7 +219,7 @@ OVERSIZED_PAGE = """<!doctype html>
                          'Kestrav-Error': '2', 'Kestrav-Invoke-Key': invokeKey}}}});
     bodies.push([response.status, await response.text()]);
   }}
-  report({{answers: await Promise.all(answers), bodies}});
+  report({{answers: answered, bodies}});
 }})();
 </script>"""
 
@@ -246,9 +243,11 @@ def case_oversized(args, home):
 
 
 # A page of 127.0.0.1, to which the event family is granted, starts a navigation to the same
-# server under the name localhost, which is not granted. The load is held for a while and then
-# ends without a new document. Meanwhile the page keeps asking for a granted command over host
-# messages: each request comes from the page shown, not from the address being loaded.
+# server under the name localhost, which is not granted. The load is held until the page has had
+# ten answers meanwhile, and then ends without a new document. All along the page keeps asking for
+# a granted command over host messages, says so to the host after each answer ("whence"), and
+# pings until a ping is answered 205: each request comes from the page shown, not from the address
+# being loaded.
 NAVIGATING_PAGE = """<!doctype html>
 <script>""" + BRIDGE_JS + """
 (async () => {{
@@ -260,11 +259,14 @@ NAVIGATING_PAGE = """<!doctype html>
   await pause(300);  // the test holds the server's pages meanwhile
   location.href = 'http://localhost:{port}/held';
   const during = [];
-  const start = Date.now();
-  while (Date.now() - start < 4000) {{
+  for (;;) {{
     const answer = await emit();
     during.push([Date.now(), answer]);
-    await pause(50);
+    await outcome(sendMessageForm('whence', {{tag: 'answered'}}));
+    // A ping made while the load is held may wait for it.
+    const ping = await Promise.race([
+        realFetch('{origin}/ping', {{method: 'POST'}}).catch(() => null), pause(50)]);
+    if (ping?.status === 205) break;
   }}
   // Reports sent while the navigation is held may be cancelled with it.
   for (;;) {{
@@ -276,7 +278,10 @@ NAVIGATING_PAGE = """<!doctype html>
 
 def case_sender_address(args, home):
     """Host messages sent while a navigation is under way come from the document shown."""
-    def judge(server):
+    server = Server({"/": NAVIGATING_PAGE, "/held": None})
+    program = Program([args.bridge_host, server.origin + "/"], home)
+    try:
+        window = find_window(program)
         granted = {"ok": None}
         first = server.next_report("its first emit")
         check(first == {"before": granted},
@@ -284,16 +289,25 @@ def case_sender_address(args, home):
         server.release_pages.clear()
         wait_for("the navigation's request", lambda: "/held" in server.requested)
         held_from = time.time() * 1000
-        time.sleep(3)
+        while not program.lines.empty():
+            program.lines.get()
+        # One answer may be from before the hold: eleven lines, ten answers while held.
+        answered = f'whence "answered" {server.origin}/'
+        for _ in range(11):
+            program.wait_line(answered)
         held_until = time.time() * 1000
+        server.ping_status = 205
         server.release_pages.set()
         during = server.next_report("what it was answered during the navigation")["during"]
         while_held = [answer for at, answer in during if held_from < at < held_until]
         check(len(while_held) >= 10, f"only {len(while_held)} answers while the load was held")
         check(all(answer == granted for _, answer in during),
               f"answers during the navigation: {[a for _, a in during if a != granted][:3]}")
-
-    page_case(args, home, args.bridge_host, {"/": NAVIGATING_PAGE, "/held": None}, judge)
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        server.close()
 
 
 # Host messages long enough to cross in pieces, made of surrogate pairs: with and without a
@@ -341,8 +355,13 @@ CROSS_SITE_PAGE = """<!doctype html>
 }})();
 </script>"""
 
+# Once its own message is answered it posts "quiet": the old document's messages all came before
+# that document went away, and so before this one.
 NEXT_PAGE = """<!doctype html>
-<script>window.__KESTRAV_INTERNALS__.invoke('whence', {{tag: 'new'}});</script>"""
+<script>
+window.__KESTRAV_INTERNALS__.invoke('whence', {{tag: 'new'}})
+    .then(() => window.__KESTRAV_INTERNALS__.invoke('whence', {{tag: 'quiet'}}));
+</script>"""
 
 
 def case_cross_site(args, home):
@@ -351,10 +370,9 @@ def case_cross_site(args, home):
     program = Program([args.bridge_host, server.origin + "/"], home)
     try:
         window = find_window(program)
-        seen = program.wait_line(f'whence "new" http://localhost:{server.port}/')
-        time.sleep(2)
-        while not program.lines.empty():
-            seen.append(program.lines.get())
+        new = f"http://localhost:{server.port}/"
+        seen = quiet_until(program.next_line, f'whence "quiet" {new}', "the new page's marker")
+        check(f'whence "new" {new}' in seen, f"the new page's own message: {seen[-5:]}")
         credited = [line.removeprefix('whence "old" ') for line in seen
                     if line.startswith('whence "old" ')]
         check(credited, f"the old page posted nothing: {seen[:5]}")

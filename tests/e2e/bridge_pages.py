@@ -71,6 +71,8 @@ const sendMessageForm = (cmd, payload) => new Promise((resolve, reject) => {{
 const warnings = [];
 const realWarn = console.warn;
 console.warn = (...args) => {{ warnings.push(String(args[0])); realWarn(...args); }};
+// The slowest text to parse under the size bound: 16 MiB of empty arrays.
+const worstText = () => '[' + '[],'.repeat(Math.floor((16 * 1024 * 1024 - 200) / 3)) + '[]]';
 const globalsPresent = () => window.isKestrav === true
     && typeof window.__KESTRAV_INTERNALS__.invoke === 'function' && typeof window.ipc === 'object';
 """
@@ -129,7 +131,7 @@ GLOBALS_PAGE = """<!doctype html>
   const head = '{{"cmd":"plugin:window|title","callback":'
       + internals.transformCallback(() => {{}}, true) + ',"error":';
   const tail = ',"options":null,"__KESTRAV_INVOKE_KEY__":"' + invokeKey + '"}}';
-  const worst = '[' + '[],'.repeat(Math.floor((16 * 1024 * 1024 - 200) / 3)) + '[]]';
+  const worst = worstText();
   const longDone = new Promise((resolve) => {{
     const error = internals.transformCallback((e) => {{ settled.push('long'); resolve(e); }}, true);
     window.ipc.postMessage(head + error + ',"payload":' + worst + tail);
@@ -266,6 +268,10 @@ const unlisten = (event, eventId) => {{
 </script>"""
 
 
+# What EVENTS_PAGE's claiming listener reports, once it has handed the close request on.
+CLOSE_HEARD = {"closeHeard": True}
+
+
 def check_events(r, platform):
     """A context that grants the event family: a large result through the channel fetch."""
     check(r["badName"] == {"error": f"invalid args `event` for command `emit`: {NAME_REASON}"},
@@ -280,14 +286,20 @@ def check_events(r, platform):
     check(r["resizeId"] == 0, f"first listener id {r['resizeId']}")
 
 
+# The top page reports in order what it hears. Once the frame has posted, the page emits an event
+# of its own and, when that is answered (its listener has run by then), reports QUIET: a frame's
+# message taken by the host would have been heard before.
 FRAMES_PAGE = """<!doctype html><body>
 <script>""" + BRIDGE_JS + """
 (async () => {{
+  let reported = Promise.resolve();
+  const say = (value) => {{ reported = reported.then(() => report(value)); }};
   await internals.invoke('plugin:event|listen', {{event: 'probe', target: {{kind: 'Any'}},
-      handler: internals.transformCallback((event) => report({{heard: event.payload}}))}});
-  window.addEventListener('message', (message) => {{
+      handler: internals.transformCallback((event) => say({{heard: event.payload}}))}});
+  window.addEventListener('message', async (message) => {{
     if (message.data === 'posted') {{
-      internals.invoke('plugin:event|emit', {{event: 'probe', payload: 'from-top'}});
+      await internals.invoke('plugin:event|emit', {{event: 'probe', payload: 'from-top'}});
+      say({{quiet: true}});
     }}
   }});
   const frame = document.createElement('iframe');
@@ -308,9 +320,17 @@ FRAME_PAGE = """<!doctype html>
       __KESTRAV_INVOKE_KEY__: invokeKey}});
   window.ipc.postMessage(message);
   hostChannel()?.postMessage(message);
-  report({{posted: true, key: invokeKey !== null, globals: globalsPresent()}});
+  await report({{posted: true, key: invokeKey !== null, globals: globalsPresent()}});
   parent.postMessage('posted', '*');
 }})();
 </script>"""
 
 FRAME_POSTED = {"posted": True, "key": True, "globals": True}
+QUIET = {"quiet": True}
+
+
+def check_frame_reports(reports):
+    """What the pages of FRAMES_PAGE reported before QUIET."""
+    check(FRAME_POSTED in reports, f"the frame did not post: {reports}")
+    check({"heard": "from-top"} in reports, f"the top page's own emit was not heard: {reports}")
+    check({"heard": "from-frame"} not in reports, f"the frame's message was taken: {reports}")

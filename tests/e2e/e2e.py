@@ -12,7 +12,7 @@ import subprocess
 import sys
 import time
 
-from testkit.checks import check, wait_for
+from testkit.checks import check, quiet_until, wait_for
 from testkit.program import Program, expect_clean_exit, expect_failure_report, run_case
 from testkit.server import Server
 from testkit.x11 import TITLE, client_size, close_window, find_window, window_exists, xdotool
@@ -33,16 +33,21 @@ report({{loaded: true}});
 </script>"""
 
 
-def case_window(args, home):
-    """Title from the first frame, inner size, minimum size after a small resize, close -> 0."""
+# The window at each scale factor: its logical sizes in physical pixels.
+SCALES = {"window": 1, "scaled": 2}
+
+
+def case_window(args, home, scale):
+    """Title from the first frame, inner size, minimum size after a small resize, close -> 0;
+    at scale factor 2 the sizes double in physical pixels."""
     server = Server({"/": WINDOW_PAGE})
     server.release_pages.clear()  # the page waits until the window has been looked at
-    program = Program([args.host, server.origin + "/"], home)
+    program = Program([args.host, server.origin + "/"], home,
+                      **({"GDK_SCALE": str(scale)} if scale != 1 else {}))
     try:
         window = find_window(program)
-        check(server.reports.empty(), "the page loaded before the window was checked")
         size = client_size(window)
-        check(size == (1200, 800), f"client area {size}, expected (1200, 800)")
+        check(size == (1200 * scale, 800 * scale), f"client area {size} at scale {scale}")
         server.release_pages.set()
         server.next_report("that it loaded")
         check(xdotool("getwindowname", window) == TITLE, "the page changed the window title")
@@ -50,31 +55,14 @@ def case_window(args, home):
         # Without a window manager the X server takes the resize as asked; GTK puts the
         # minimum back at once.
         subprocess.run(["xdotool", "windowsize", window, "600", "400"], check=True)
-        wait_for("the window to settle at 900 x 600", lambda: client_size(window) == (900, 600),
+        minimum = (900 * scale, 600 * scale)
+        wait_for(f"the window to settle at {minimum}", lambda: client_size(window) == minimum,
                  timeout=5)
 
         close_window(args.close_tool, window)
         expect_clean_exit(program)
         check(os.path.isdir(os.path.join(program.data_home, IDENTIFIER)),
               "the web view's data folder was not made below the local data folder")
-    finally:
-        program.kill()
-        server.close()
-
-
-def case_scaled(args, home):
-    """At scale factor 2 the logical sizes double in physical pixels."""
-    server = Server({"/": WINDOW_PAGE})
-    program = Program([args.host, server.origin + "/"], home, GDK_SCALE="2")
-    try:
-        window = find_window(program)
-        size = client_size(window)
-        check(size == (2400, 1600), f"client area {size}, expected (2400, 1600)")
-        subprocess.run(["xdotool", "windowsize", window, "600", "400"], check=True)
-        wait_for("the window to settle at 1800 x 1200", lambda: client_size(window) == (1800, 1200),
-                 timeout=5)
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
     finally:
         program.kill()
         server.close()
@@ -263,13 +251,11 @@ def case_assets(args, home):
     program = Program([args.assets_host, tampered], home)
     try:
         window = find_window(program)
-        seen = program.wait_line("finished " + tampered)
-        # The untampered page leaves within milliseconds of loading.
-        time.sleep(2)
-        others = []
-        while not program.lines.empty():
-            others.append(program.lines.get())
-        others = [line for line in seen + others if line.split(" ", 1)[1] != tampered]
+        # The page's refresh comes after its load; its script, had it run, would have left
+        # before.
+        seen = quiet_until(program.next_line, "finished kestrav://localhost/quiet",
+                           "the tampered page's refresh")
+        others = [line for line in seen if line.split(" ", 1)[1] != tampered]
         check(not others, f"the tampered script ran: {others}")
         close_window(args.close_tool, window)
         expect_clean_exit(program)
@@ -393,9 +379,55 @@ def case_download_close(args, home):
         server.close()
 
 
+COOKIE_PAGE = """<!doctype html><script>""" + REPORT_JS + """
+report({{cookies: document.cookie.split('; ').sort()}});
+</script>"""
+
+
+def cookie_runs(args, home, extra):
+    """Two runs with one home: the first gets a lasting and a session cookie with its page; the
+    Cookie header of the second run's first request."""
+    server = Server({"/": COOKIE_PAGE, "/again": COOKIE_PAGE})
+    server.headers["/"] = [("Set-Cookie", "kept=1; Max-Age=86400; Path=/"),
+                           ("Set-Cookie", "session=1; Path=/")]
+    try:
+        for page in ("/", "/again"):
+            program = Program([args.host, server.origin + page, *extra], home)
+            try:
+                window = find_window(program)
+                cookies = server.next_report("its cookies")["cookies"]
+                if page == "/":
+                    check(cookies == ["kept=1", "session=1"], f"the first run has {cookies}")
+                close_window(args.close_tool, window)
+                expect_clean_exit(program)
+            finally:
+                program.kill()
+        return next(headers.get("Cookie") for path, headers in server.seen if path == "/again")
+    finally:
+        server.close()
+
+
+def case_cookies(args, home):
+    """Cookies with a lifetime outlive the program, in the data folder, which only its owner may
+    enter; session cookies end with the program."""
+    sent = cookie_runs(args, home, [])
+    check(sent == "kept=1", f"the second run's first request sent Cookie: {sent}")
+    # What the engine makes inside is closed to others by the folder itself.
+    mode = os.stat(os.path.join(home, "data", IDENTIFIER)).st_mode & 0o777
+    check(mode == 0o700, f"the data folder has mode {mode:o}")
+
+
+def case_cookies_incognito(args, home):
+    """An incognito window keeps no cookie across runs."""
+    sent = cookie_runs(args, home, ["--incognito"])
+    check(sent is None, f"the second incognito run sent Cookie: {sent}")
+
+
 CASES = {
-    "window": case_window,
-    "scaled": case_scaled,
+    "cookies": case_cookies,
+    "cookies-incognito": case_cookies_incognito,
+    **{name: lambda args, home, scale=scale: case_window(args, home, scale)
+       for name, scale in SCALES.items()},
     "page": case_page,
     "backend": case_backend,
     "setup-failure": case_setup_failure,

@@ -37,7 +37,6 @@ class ApplicationTest : public ::testing::Test {
   Application& start(std::optional<std::vector<WindowConfig>> windows = std::nullopt) {
     auto fake = std::make_unique<FakeBackend>();
     backend = fake.get();
-    backend->event_loop.idle_timeout = std::chrono::milliseconds(500);
     customize_backend(*backend);
     AppBuilder builder;
     invoke_key = builder.invoke_key();
@@ -256,7 +255,6 @@ TEST_F(ApplicationTest, LargeHostMessagesAreAnsweredInTheOrderSent) {
 
 TEST_F(ApplicationTest, LargeTextsPastTheBoundAreRefusedAtOnce) {
   start().create_configured_windows();
-  backend->event_loop.idle_timeout = std::chrono::seconds(30);  // parsing takes a while
   testing::FakeWebView* view = backend->web_view("main");
   view->url = "https://app.quorvel.tech/page";
   // Each a little over a quarter of the bound: the fourth finds three waiting, whose answers wait
@@ -279,6 +277,24 @@ TEST_F(ApplicationTest, LargeTextsPastTheBoundAreRefusedAtOnce) {
                   HasSubstr("runCallback(4, \"" + bridge::too_many_waiting_texts_text() + "\")"),
                   HasSubstr("runCallback(1, " + acl), HasSubstr("runCallback(2, " + acl),
                   HasSubstr("runCallback(3, " + acl)));
+}
+
+// A page that navigates to a server that never answers and keeps posting: what it asks for is
+// not kept for the navigation's end past the view's bound, even without the invoke key.
+TEST_F(ApplicationTest, AnswersHeldDuringAHangingNavigationAreBounded) {
+  start().create_configured_windows();
+  testing::FakeWebView* view = backend->web_view("main");
+  view->url = "https://app.quorvel.tech/page";
+  view->start_navigation(1);
+  // Each is answered by a console error and a callback: together one more than the bound.
+  for (std::size_t i = 0; i <= platform::kMaxHeldScripts / 2; ++i) {
+    view->post_host_message(R"({"error":7,"cmd":1})");
+  }
+  backend->event_loop.run_pending();
+  view->end_navigation(1);
+  EXPECT_TRUE(view->evaluated_scripts().empty());
+  view->post_host_message(R"({"error":7,"cmd":1})");
+  EXPECT_TRUE(view->wait_for_scripts(2));
 }
 
 TEST_F(ApplicationTest, AssetSchemeServesTheEmbeddedPage) {

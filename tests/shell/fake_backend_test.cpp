@@ -32,7 +32,6 @@ http::Response response(std::uint16_t status, std::string body) {
 class FakeBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    backend.event_loop.idle_timeout = std::chrono::milliseconds(500);
     WindowConfig config;
     config.label = "main";
     window = backend.create_window(config, std::nullopt, nullptr, {});

@@ -50,6 +50,7 @@ class CoreView : public WebViewCore {
     return sent;
   }
   void commit() { document_committed(); }
+  void lose_document() { document_lost(); }
   void start_navigation(std::uint64_t id) { navigation_started(id); }
   void end_navigation(std::uint64_t id) { navigation_ended(id); }
   void close_view() { close(); }
@@ -129,7 +130,6 @@ TEST(WebViewCore, EveryRequestGetsExactlyOneSendableAnswerOnTheMainThread) {
   };
   for (const Case& c : cases) {
     testing::FakeEventLoop loop;
-    loop.idle_timeout = std::chrono::milliseconds(200);
     auto view = std::make_unique<CoreView>(loop);
     http::Respond respond;
     auto sent = view->request(respond);
@@ -162,6 +162,35 @@ TEST(WebViewCore, ScriptsRunInTheirDocumentOnlyAndNeverAfterTheViewCloses) {
   view.close_view();
   loop.run_pending();
   EXPECT_EQ(view.scripts.size(), 2u);
+}
+
+// A renderer that went away takes its document along, as a commit would, and the requests that
+// document left waiting: the document that replaces it hears nothing of them.
+TEST(WebViewCore, ALostDocumentsRequestsAndScriptsGoWithIt) {
+  testing::FakeEventLoop loop;
+  CoreView view(loop);
+  http::Respond kept;
+  auto sent = view.request(kept);
+  view.start_navigation(1);
+  view.evaluate_script_in(view.document_generation(), "held for the lost document");
+  loop.run_pending();
+  const std::uint64_t lost = view.document_generation();
+
+  view.lose_document();
+  ASSERT_EQ(sent->size(), 1u);
+  EXPECT_EQ((*sent)[0].response.status, 500);
+  EXPECT_EQ((*sent)[0].response.body, unanswered_response().body);
+  EXPECT_TRUE((*sent)[0].on_main_thread);
+  kept(ok("too late"));
+  view.evaluate_script_in(lost, "for the lost document, too late");
+  view.end_navigation(1);
+  loop.run_pending();
+  EXPECT_EQ(sent->size(), 1u) << "the handler's own answer comes after the document went";
+  EXPECT_TRUE(view.scripts.empty());
+
+  view.evaluate_script_in(view.document_generation(), "the next document's");
+  loop.run_pending();
+  EXPECT_EQ(view.scripts, (std::vector<std::string>{"the next document's"}));
 }
 
 // An engine that runs a script issued during a navigation in the document it loads.
@@ -203,6 +232,40 @@ TEST(WebViewCore, ScriptsForTheDocumentWaitWhileANavigationMayReplaceIt) {
   view.close_view();
   view.end_navigation(5);
   EXPECT_EQ(view.scripts.size(), 4u);
+}
+
+// A page whose navigation never ends can keep asking for answers: the view keeps no more than its
+// bound, and once past it keeps nothing of the leaving document.
+TEST(WebViewCore, ScriptsHeldForANavigationAreBounded) {
+  struct Case {
+    std::string name;
+    std::vector<std::size_t> sizes;  // of the scripts asked for during the navigation
+    bool run;
+  };
+  const std::size_t half = kMaxHeldScriptBytes / 2;
+  const std::vector<Case> cases{
+      {"as many as the bound", std::vector<std::size_t>(kMaxHeldScripts, 1), true},
+      {"one more than the bound", std::vector<std::size_t>(kMaxHeldScripts + 1, 1), false},
+      {"as many bytes as the bound", {half, kMaxHeldScriptBytes - half}, true},
+      {"one byte more", {half, kMaxHeldScriptBytes - half, 1}, false},
+      {"one too large, then small ones", {kMaxHeldScriptBytes + 1, 1, 1}, false},
+  };
+  for (const Case& c : cases) {
+    testing::FakeEventLoop loop;
+    CoreView view(loop);
+    view.start_navigation(1);
+    for (std::size_t size : c.sizes) {
+      view.evaluate_script_in(view.document_generation(), std::string(size, 'x'));
+    }
+    loop.run_pending();
+    view.end_navigation(1);
+    EXPECT_EQ(view.scripts.size(), c.run ? c.sizes.size() : 0u) << c.name;
+    // The bound is the navigation's: the document's next script runs.
+    view.evaluate_script_in(view.document_generation(), "after");
+    loop.run_pending();
+    ASSERT_FALSE(view.scripts.empty()) << c.name;
+    EXPECT_EQ(view.scripts.back(), "after") << c.name;
+  }
 }
 
 }  // namespace

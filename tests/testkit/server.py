@@ -15,12 +15,15 @@ class Server:
     is served as it is; a page of None is answered 204 No Content: a navigation to it ends
     without a new document."""
 
-    def __init__(self, pages):
+    def __init__(self, pages, port=0):
         self.pages = pages
         self.reports = queue.Queue()
         self.reported_at = None  # time.perf_counter() at the last report
         self.requested = []
         self.pings = []
+        self.ping_status = 204  # what a POST to /ping is answered
+        self.headers = {}
+        self.seen = []
         self.release_pages = threading.Event()
         self.release_pages.set()
         server = self
@@ -31,6 +34,7 @@ class Server:
 
             def do_GET(self):
                 server.requested.append(self.path)
+                server.seen.append((self.path, self.headers))
                 if self.path not in server.pages:
                     self.send_error(404)
                     return
@@ -46,22 +50,26 @@ class Server:
                 self.send_header("Content-Type", "text/html; charset=utf-8")
                 self.send_header("Content-Length", str(len(body)))
                 self.send_header("Cache-Control", "no-store")
+                for name, value in server.headers.get(self.path, []):
+                    self.send_header(name, value)
                 self.end_headers()
                 self.wfile.write(body)
 
             def do_POST(self):
                 length = int(self.headers.get("Content-Length", "0"))
                 body = self.rfile.read(length)
+                status = 204
                 if self.path == "/ping":
                     server.pings.append(time.monotonic())
+                    status = server.ping_status
                 elif self.path == "/report":
                     server.reported_at = time.perf_counter()
                     server.reports.put(json.loads(body))
-                self.send_response(204)
+                self.send_response(status)
                 self.send_header("Access-Control-Allow-Origin", "*")
                 self.end_headers()
 
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
         self.httpd.daemon_threads = True
         self.port = self.httpd.server_address[1]
         self.origin = f"http://127.0.0.1:{self.port}"

@@ -64,6 +64,31 @@ TEST(RewriteInterceptedUri, TurnsTheHttpFormIntoTheSchemeForm) {
   }
 }
 
+TEST(BodyDeclared, ALengthOrATypeOtherThanBytesSaysTheRequestHasABody) {
+  struct Case {
+    http::Headers headers;
+    bool declared;
+  };
+  const Case cases[] = {
+      {{}, false},
+      {{{"Content-Length", "12"}}, true},
+      {{{"Content-Length", "10"}}, true},
+      {{{"Content-Length", "0"}}, false},
+      {{{"Content-Length", "00"}, {"Content-Type", "application/json"}}, false},
+      {{{"Content-Length", "x"}}, true},
+      {{{"content-type", "application/json"}}, true},
+      {{{"Content-Type", "text/plain;charset=UTF-8"}}, true},
+      // An empty byte payload comes like this: its type, no length, no stream.
+      {{{"Content-Type", "application/octet-stream"}}, false},
+      {{{"Content-Type", " Application/Octet-Stream ; x=1"}}, false},
+      {{{"Content-Type", "application/octet-stream"}, {"Content-Length", "3"}}, true},
+      {{{"Kestrav-Callback", "1"}}, false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(body_declared(cases[i].headers), cases[i].declared) << "case " << i;
+  }
+}
+
 TEST(ResponseHeaderBlock, JoinsHeadersInOrderWithCrlf) {
   const http::Headers headers = {
       {"Content-Type", "text/html"},

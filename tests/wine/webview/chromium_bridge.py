@@ -20,10 +20,11 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', 'e2e'))
 sys.path.insert(0, HERE)
-from bridge_pages import (ANSWERS, EVENTS_PAGE, FRAME_PAGE, FRAME_POSTED,  # noqa: E402
-                          FRAMES_PAGE, GLOBALS_PAGE, STRICT_PAGE, STRICT_POLICY, WINDOWS,
-                          check_events, check_globals, check_strict, BRIDGE_JS)
-from testkit.checks import Failed, check  # noqa: E402
+from bridge_pages import (ANSWERS, BRIDGE_JS, CLOSE_HEARD, EVENTS_PAGE,  # noqa: E402
+                          FRAME_PAGE, FRAMES_PAGE, GLOBALS_PAGE, QUIET, STRICT_PAGE,
+                          STRICT_POLICY, WINDOWS, check_events, check_frame_reports,
+                          check_globals, check_strict)
+from testkit.checks import Failed, check, quiet_until  # noqa: E402
 from testkit.wine import (RUN_IN_WINE, WINE_ENV, Transcript,  # noqa: E402
                           standin_environment, wine_path)
 from testkit import x11  # noqa: E402
@@ -36,6 +37,8 @@ COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED = 14
 TEST_ORIGIN = 'http://127.0.0.1:8000'
 # Another site: its frames are out-of-process frames, targets of their own.
 OTHER_SITE = 'http://localhost:8000'
+# The answer to a frame's emit judged by the frame's own address.
+FRAME_REFUSAL = 'Command plugin:event|emit not allowed by ACL'
 
 
 def html(page, origin, **fields):
@@ -176,11 +179,10 @@ def case_events(args, run_factory):
         run.wait('the new bounds', lambda e: e.get('call') == 'put_Bounds'
                  and e.get('bounds') == [0, 0, 1000, 700])
         close_window(window)
-        heard = run.report('the close request')
-        while 'resized' in heard:
-            heard = run.report('the close request')
-        check(heard == {'closeHeard': True}, f'the page reported {heard}')
-        time.sleep(0.5)
+        # The listener reports after two trips through the host, which chose to keep the window
+        # or not when the request came.
+        others = quiet_until(run.report, CLOSE_HEARD, 'the close request')
+        check(all('resized' in r for r in others), f'unexpected reports {others}')
         check(run.process.poll() is None and window_exists(window),
               'the window closed although a WebviewWindow listener claimed the request')
         close_window(window)
@@ -190,22 +192,27 @@ def case_events(args, run_factory):
 
 
 def case_frames(args, run_factory):
-    """An out-of-process frame gets the page globals; its host messages never reach the host."""
+    """An out-of-process frame gets the page globals. Its host messages never reach the host: on
+    a current runtime the stand-in drops them itself, so that this checks the stand-in; on one
+    that raises them at the top with the frame's address as their source (--runtime-mode
+    frame-messages-at-top), the host must refuse them for that address, which the test context
+    grants nothing."""
     pages = {TEST_ORIGIN + '/': html(FRAMES_PAGE, TEST_ORIGIN, frame_origin=OTHER_SITE),
              OTHER_SITE + '/frame': html(FRAME_PAGE, TEST_ORIGIN)}
     run = run_factory('frames', pages, program='test_host', address=TEST_ORIGIN + '/')
     try:
         window = find_window(run.process)
-        reports = []
-        while {'heard': 'from-top'} not in reports:
-            reports.append(run.report("the top page's own emit"))
-        check(FRAME_POSTED in reports, f'the frame did not post: {reports}')
-        time.sleep(1)
-        reports = run.transcript.reports()
-        check({'heard': 'from-frame'} not in reports, f"the frame's message was taken: {reports}")
+        check_frame_reports(quiet_until(run.report, QUIET, "the top page's own emit"))
         check(any(e.get('event') == 'frame target attached' for e in run.transcript.read()),
               'the frame was not a target of its own')
-        check(has_entry(run, event='frame message dropped'), 'no frame message was dropped')
+        if args.runtime_mode == 'frame-messages-at-top':
+            check(has_entry(run, event='frame message raised at the top',
+                            source=OTHER_SITE + '/frame'), 'no frame message reached the host')
+            refusal = 'runCallback(2, ' + json.dumps(FRAME_REFUSAL)
+            run.wait('the refusal of the frame\'s message', lambda e: e.get(
+                'call') == 'ExecuteScript' and refusal in e.get('script', ''))
+        else:
+            check(has_entry(run, event='frame message dropped'), 'no frame message was dropped')
         close_window(window)
         run.expect_exit()
     finally:
@@ -237,7 +244,8 @@ def case_navigation(args, run_factory):
         check(r['visits'] == 2 and r['globals'], f'the document after the redirect: {r}')
         check(r['referrer'] == 'http://kestrav.localhost/', f'referrer {r["referrer"]!r}')
         run.wait('the redirect page', lambda e: e.get('call') == 'put_Response'
-                 and e.get('status') == 200 and 'sha256-' in json.dumps(e.get('headers')))
+                 and not e.get('late') and e.get('status') == 200
+                 and 'sha256-' in json.dumps(e.get('headers')))
         run.wait('the new-window request', lambda e: e.get('event') == 'NewWindowRequested')
         check(has_entry(run, event='NewWindowRequested', handled=True, new_window_set=False),
               'the new window was not handled')
@@ -274,7 +282,8 @@ def case_asset_frame(args, run_factory):
     try:
         window = find_window(run.process)
         run.wait('the redirect page in the frame', lambda e: e.get('call') == 'put_Response'
-                 and e.get('status') == 200 and 'sha256-' in json.dumps(e.get('headers')))
+                 and not e.get('late') and e.get('status') == 200
+                 and 'sha256-' in json.dumps(e.get('headers')))
         r = run.report('the frame sent on by the redirect page')
         check(r['framed'] == hosted + '/' and r['globals'], f'the frame after the redirect: {r}')
         close_window(window)
@@ -283,22 +292,43 @@ def case_asset_frame(args, run_factory):
         run.finish()
 
 
+# What the hosted page's first two calls get on each kind of runtime.
+SETTLED = {
+    'preflight-not-raised': [ANSWERS['refused_title'], ANSWERS['hello_not_found']],
+    'no-origin-header': ['missing Origin header'] * 2,
+    'body-withheld': ['the request body did not reach the host'] * 2,
+}
+
+
 def case_bridge_settles(args, run_factory):
-    """The hosted page's bridge on a runtime with an undocumented behaviour users report: every
-    call settles. Preflights that never reach the host fail the request form, so the bridge falls
-    back to host messages and gets the true answers; requests without Origin are answered with
-    the request form's own error, which rejects the call and does not fall back."""
+    """The hosted page's bridge on a runtime with an undocumented behaviour users report.
+    Preflights that never reach the host fail the request form, so the bridge falls back to host
+    messages and gets the true answers; requests without Origin, or whose body the runtime
+    withheld after the preflight, are answered with the request form's own error, which rejects
+    the call (it never ran) and does not fall back. A POST the runtime holds after its answered
+    preflight never reaches the host: the page's call stays pending (docs/windows.md says why
+    the bridge cannot settle it alone), and the program still closes cleanly."""
     hosted = args.hosted_url
     run = run_factory('bridge_settles', {hosted + '/': html(GLOBALS_PAGE, hosted)})
     try:
         window = find_window(run.process)
+        if args.runtime_mode == 'preflight-left-pending':
+            held = run.wait('the POST held', lambda e: e.get('event') ==
+                            'request held after its preflight')
+            check(held['uri'] == WINDOWS.ipc + 'plugin%3Awindow%7Ctitle', f'held {held}')
+            check(any(e.get('call') == 'put_Response' and e.get('status') == 200 and
+                      'Access-Control-Allow-Headers' in json.dumps(e.get('headers'))
+                      for e in run.transcript.read()), 'the host did not answer the preflight')
+            time.sleep(5)
+            check(not run.transcript.reports(), 'the page reported although its call is held')
+            check(not any(e.get('event') == 'WebResourceRequested' and e.get('method') == 'POST'
+                          for e in run.transcript.read()), 'a POST reached the host')
+            close_window(window)
+            run.expect_exit()
+            return
         r = run.report('the bridge')
-        if args.runtime_mode == 'preflight-not-raised':
-            expected = {'title': {'error': ANSWERS['refused_title']},
-                        'hello': {'error': ANSWERS['hello_not_found']}}
-        else:
-            expected = {'title': {'error': 'missing Origin header'},
-                        'hello': {'error': 'missing Origin header'}}
+        title, hello = SETTLED[args.runtime_mode]
+        expected = {'title': {'error': title}, 'hello': {'error': hello}}
         for name, value in expected.items():
             check(r[name] == value, f'{name}: {r[name]!r}, expected {value!r}')
         close_window(window)
@@ -326,13 +356,18 @@ if (location.pathname === '/') {{
 }}
 </script>"""
 HELD_BACK_MS = 1500
-# Where the page goes, what the server answers there, and what the page must report: a new
-# document drops the old one's answer; a 204 keeps the old document, which gets its answer.
+NEW_DOCUMENT = {'answer': {'status': 200}, 'report': {'arrived': '/next'}}
+NO_CONTENT = {'answer': {'status': 204, 'body': ''},
+              'report': {'title': {'error': ANSWERS['refused_title']}}}
+# Where the page goes (a 302 from there sends it on to `redirect`), what the server answers at
+# the end, held back, and what the page must report: a new document drops the old one's answer;
+# a 204 keeps the old document, which gets its answer. A redirect is one navigation.
 LEAVING = {
-    'leaving': {'target': '/next', 'answer': {'status': 200},
-                'report': {'arrived': '/next'}},
-    'not_leaving': {'target': '/no-content', 'answer': {'status': 204, 'body': ''},
-                    'report': {'title': {'error': ANSWERS['refused_title']}}},
+    'leaving': dict(NEW_DOCUMENT, target='/next'),
+    'not_leaving': dict(NO_CONTENT, target='/no-content'),
+    'redirect_same_site': dict(NEW_DOCUMENT, target='/hop', redirect='{hosted}/next'),
+    'redirect_other_site': dict(NEW_DOCUMENT, target='/hop', redirect='{other}/next'),
+    'redirect_to_no_content': dict(NO_CONTENT, target='/hop', redirect='{hosted}/no-content'),
 }
 
 
@@ -340,8 +375,12 @@ def case_answer_while(args, run_factory, name):
     hosted = args.hosted_url
     how = LEAVING[name]
     page = html(LEAVING_PAGE, hosted, target=how['target'])
-    target = dict(page, delay_ms=HELD_BACK_MS, **how['answer'])
-    run = run_factory('answer_while_' + name, {hosted + '/': page, hosted + how['target']: target})
+    final = how.get('redirect', '{hosted}' + how['target']).format(hosted=hosted,
+                                                                     other=OTHER_SITE)
+    pages = {hosted + '/': page, final: dict(page, delay_ms=HELD_BACK_MS, **how['answer'])}
+    if 'redirect' in how:
+        pages[hosted + how['target']] = {'status': 302, 'headers': [['Location', final]]}
+    run = run_factory('answer_while_' + name, pages)
     try:
         window = find_window(run.process)
         check(run.report('the question') == {'asking': True}, 'the page did not ask')
@@ -352,12 +391,21 @@ def case_answer_while(args, run_factory, name):
         asked = next(i for i, e in enumerate(entries) if e.get('body') == {'asking': True})
         started = max(i for i, e in enumerate(entries[:asked])
                       if e.get('event') == 'NavigationStarting')
-        check(entries[started]['uri'] == hosted + how['target'] and
+        check(entries[started]['uri'] == final and
               'ContentLoading' not in events[started:asked],
               'the page did not ask while its navigation was under way')
+        first = next(i for i, e in enumerate(entries) if e.get('event') == 'NavigationStarting'
+                     and e['uri'] == hosted + how['target'])
+        hops = [e for e in entries[first:] if e.get('event') == 'NavigationStarting']
+        completed = next(e for e in entries[first:] if e.get('event') == 'NavigationCompleted')
+        expected_hops = [hosted + how['target']] + ([final] if 'redirect' in how else [])
+        check([e['uri'] for e in hops] == expected_hops and
+              [e['redirected'] for e in hops] == [False, True][:len(hops)] and
+              {e['navigation_id'] for e in hops + [completed]} == {hops[0]['navigation_id']},
+              f'the navigation as raised: {hops}, then {completed}')
         ended = next(i for i in range(asked, len(entries))
                      if events[i] in ('ContentLoading', 'NavigationCompleted'))
-        check(name == 'leaving' or entries[ended] == dict(
+        check('arrived' in how['report'] or entries[ended] == dict(
             entries[ended], event='NavigationCompleted', success=False,
             web_error_status=COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED),
             f'the navigation without a new document ended as {entries[ended]}')
@@ -370,9 +418,155 @@ def case_answer_while(args, run_factory, name):
         run.finish()
 
 
+# Each new document of the hosted page tells how many there have been and what the bridge
+# answers to a core command; in the hang case, the page then loops for ever.
+RECOVERY_PAGE = """<!doctype html>
+<script>""" + BRIDGE_JS + """
+const visits = Number(sessionStorage.getItem('visits') || 0) + 1;
+sessionStorage.setItem('visits', visits);
+(async () => {{
+  const title = await outcome(internals.invoke('plugin:window|title'));
+  await report({{visits, title}});
+  if ({hang}) setTimeout(() => {{ for (;;) {{}} }}, 100);
+}})();
+</script>"""
+PROFILE = '/users/root/AppData/Local/windows.quorvel.tech/EBWebView'
+
+
+def browser_processes(renderers):
+    """The ids of this run's browser process, or of its renderers: Chromium's own processes
+    whose command line names the profile, not the shell that watches the browser."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir('/proc')):
+        try:
+            with open(f'/proc/{pid}/cmdline', 'rb') as cmdline:
+                argv = cmdline.read().decode(errors='replace').rstrip('\0').split('\0')
+        except OSError:
+            continue
+        # Renderers made by the zygote rewrite their command line as one text.
+        if len(argv) == 1:
+            argv = argv[0].split(' ')
+        if not argv[0].endswith('/chromium') or not any(
+                a.startswith('--user-data-dir=') and a.endswith(PROFILE) for a in argv):
+            continue
+        if renderers == ('--type=renderer' in argv):
+            found.append(int(pid))
+    return found
+
+
+def kill(pids):
+    check(pids, 'nothing to kill')
+    for pid in pids:
+        os.kill(pid, signal.SIGKILL)
+
+
+def check_recovered(run, visits, before):
+    """The page's next document reports with a working bridge; returns when it was seen."""
+    r = run.report(f'document {visits}')
+    seen = time.monotonic()
+    check(r == {'visits': visits, 'title': {'error': ANSWERS['refused_title']}},
+          f'document {visits} reported {r}')
+    print(f'kill to the new document\'s first bridge answer: {seen - before:.2f} s')
+    return seen
+
+
+def case_renderer_killed(args, run_factory):
+    """The page's renderer killed, twice: each time ProcessFailed (the renderer exited,
+    terminated), the host's Reload, and a new document whose bridge answers."""
+    hosted = args.hosted_url
+    run = run_factory('renderer_killed', {hosted + '/': html(RECOVERY_PAGE, hosted, hang='false')})
+    try:
+        window = find_window(run.process)
+        check_recovered(run, 1, time.monotonic())
+        for visits in (2, 3):
+            killed = time.monotonic()
+            kill(browser_processes(renderers=True))
+            check_recovered(run, visits, killed)
+        entries = run.transcript.read()
+        failed = [e for e in entries if e.get('event') == 'ProcessFailed']
+        check([(e['kind'], e['reason']) for e in failed] == [(1, 2), (1, 2)],
+              f'ProcessFailed raised as {failed}')
+        check(sum(e.get('call') == 'Reload' for e in entries) == 2, 'the host did not reload twice')
+        close_window(window)
+        run.expect_exit()
+    finally:
+        run.finish()
+
+
+def case_browser_killed(args, run_factory):
+    """The browser process killed: ProcessFailed and BrowserProcessExited, the controller
+    closed, a new environment with a browser of its own on the same profile, and a new document
+    whose bridge answers."""
+    hosted = args.hosted_url
+    run = run_factory('browser_killed', {hosted + '/': html(RECOVERY_PAGE, hosted, hang='false')})
+    try:
+        window = find_window(run.process)
+        check_recovered(run, 1, time.monotonic())
+        killed = time.monotonic()
+        kill(browser_processes(renderers=False))
+        # sessionStorage went with the browser: the new document is a first visit again.
+        check_recovered(run, 1, killed)
+        entries = run.transcript.read()
+        events = [e.get('event') or e.get('call') for e in entries]
+        lost = events.index('browser connection lost')
+        for later in ('ProcessFailed', 'BrowserProcessExited', 'Controller.Close',
+                      'CreateWebViewEnvironmentWithOptionsInternal', 'browser started',
+                      'CreateCoreWebView2Controller', 'Navigate'):
+            check(later in events[lost:], f'{later} missing after the browser went')
+        check(next(e for e in entries[lost:] if e.get('event') == 'ProcessFailed')['kind'] == 0,
+              'ProcessFailed was not for the browser process')
+        close_window(window)
+        run.expect_exit()
+    finally:
+        run.finish()
+
+
+def dialogs_after(run, position):
+    """Where the stand-in next told the host of a fault after entry `position`, and the host's
+    dialogs once it had handled it."""
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        entries = run.transcript.read()
+        for i in range(position + 1, len(entries)):
+            if entries[i].get('event') == 'ProcessFailed handled':
+                return i, entries[i]['dialogs']
+        check(run.process.poll() is None, 'the program ended before the page was told hung')
+        check(time.monotonic() < deadline, 'timed out waiting for the page to be told hung')
+        time.sleep(0.05)
+
+
+def case_unresponsive(args, run_factory):
+    """A page that loops: the engine tells every few seconds, the host asks once; the user
+    clicks "Reload" and the new document's bridge answers; it loops again, and the window closes
+    with 0 while the question is open."""
+    hosted = args.hosted_url
+    run = run_factory('unresponsive', {hosted + '/': html(RECOVERY_PAGE, hosted, hang='true')})
+    try:
+        window = find_window(run.process)
+        check_recovered(run, 1, time.monotonic())
+        position, dialogs = dialogs_after(run, -1)
+        check(len(dialogs) == 1 and dialogs[0]['texts'][0] == 'The page is not responding',
+              f'the question: {dialogs}')
+        position, again = dialogs_after(run, position)
+        check(len(again) == 1, f'the engine told again, and the host asked {len(again)} times')
+        reload = next(b for b in again[0]['buttons'] if b['label'] == 'Reload')
+        clicked = time.monotonic()
+        subprocess.run(['xdotool', 'mousemove', *map(str, reload['center']), 'click', '1'],
+                       check=True)
+        check_recovered(run, 2, clicked)
+        check(has_entry(run, event='hung script ended'), 'the reload did not end the hung script')
+        position, dialogs = dialogs_after(run, position)
+        check(len(dialogs) == 1, f'the second hang: {dialogs}')
+        close_window(window)
+        run.expect_exit()
+    finally:
+        run.finish()
+
+
 CASES = {'globals': case_globals, 'strict': case_strict, 'events': case_events,
          'frames': case_frames, 'navigation': case_navigation, 'asset_frame': case_asset_frame,
-         'bridge_settles': case_bridge_settles,
+         'bridge_settles': case_bridge_settles, 'renderer_killed': case_renderer_killed,
+         'browser_killed': case_browser_killed, 'unresponsive': case_unresponsive,
          **{'answer_while_' + name: lambda args, run_factory, name=name: case_answer_while(
              args, run_factory, name) for name in LEAVING}}
 

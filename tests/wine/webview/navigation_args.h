@@ -14,10 +14,13 @@ class NavigationStartingArgs final
     : public ComObject<UnimplementedICoreWebView2NavigationStartingEventArgs,
                        IID_ICoreWebView2NavigationStartingEventArgs> {
  public:
-  NavigationStartingArgs(std::wstring uri, UINT64 id) : uri_(std::move(uri)), id_(id) {}
+  NavigationStartingArgs(std::wstring uri, UINT64 id, bool redirected)
+      : uri_(std::move(uri)), id_(id), redirected_(redirected) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return copy_out(uri_, uri); }
-  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override { return no(value); }
-  HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override { return no(value); }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override { return flag(false, value); }
+  HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override {
+    return flag(redirected_, value);
+  }
   HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
     if (cancel == nullptr) {
       return E_POINTER;
@@ -39,15 +42,16 @@ class NavigationStartingArgs final
   bool cancelled() const { return cancel_ != FALSE; }
 
  private:
-  static HRESULT no(BOOL* value) {
+  static HRESULT flag(bool set, BOOL* value) {
     if (value == nullptr) {
       return E_POINTER;
     }
-    *value = FALSE;
+    *value = set ? TRUE : FALSE;
     return S_OK;
   }
   std::wstring uri_;
   UINT64 id_;
+  bool redirected_;
   BOOL cancel_ = FALSE;
 };
 

@@ -293,12 +293,19 @@ HRESULT ResourceRequestedArgs::put_Response(ICoreWebView2WebResourceResponse* re
     record({{"call", "put_Response"}, {"id", id_}, {"result", "failed"}});
     return E_FAIL;
   }
-  response->AddRef();
-  response_ = ComPtr<ICoreWebView2WebResourceResponse>::adopt(response);
   // Only the environment makes responses, so this is one of ours.
   nlohmann::json entry = static_cast<Response*>(response)->describe();
   entry["call"] = "put_Response";
   entry["id"] = id_;
+  if (ended_) {
+    // The request has ended (its deferral completed, or its handlers returned without one): the
+    // page never sees this answer.
+    entry["late"] = true;
+    record(std::move(entry));
+    return S_OK;
+  }
+  response->AddRef();
+  response_ = ComPtr<ICoreWebView2WebResourceResponse>::adopt(response);
   record(std::move(entry));
   return S_OK;
 }

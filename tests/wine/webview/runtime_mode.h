@@ -6,6 +6,11 @@
 //   folder-in-use          another environment with other options holds the data folder
 //   preflight-not-raised   CORS preflights never reach WebResourceRequested
 //   no-origin-header       requests reach WebResourceRequested without their Origin header
+//   frame-messages-at-top  a frame's host messages reach WebMessageReceived, with the frame's
+//                          document as their Source
+//   body-withheld          a POST after its CORS preflight reaches the host without its content
+//   preflight-left-pending a POST after its CORS preflight never comes: the preflight is raised
+//                          and answered, and the POST waits for good
 
 #include <string_view>
 

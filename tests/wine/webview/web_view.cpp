@@ -89,15 +89,20 @@ void WebView::load(std::wstring target, std::function<void()> done) {
   });
 }
 
-bool WebView::navigation_starting(const std::wstring& uri) {
+bool WebView::navigation_starting(const std::wstring& uri, bool redirected) {
   make_content_window();
-  navigation_id_ += 1;
-  auto args = make_object<NavigationStartingArgs>(uri, navigation_id_);
+  // A redirect is the same navigation: its id stays.
+  if (!redirected) {
+    navigation_id_ += 1;
+  }
+  auto args = make_object<NavigationStartingArgs>(uri, navigation_id_, redirected);
   for (const auto& handler : navigation_starting_) {
     handler->Invoke(this, args.get());
   }
   record({{"event", "NavigationStarting"},
           {"uri", utf8(uri.c_str())},
+          {"navigation_id", navigation_id_},
+          {"redirected", redirected},
           {"cancelled", args->cancelled()},
           {"process_age_ms", process_age_ms()}});
   return !args->cancelled();
@@ -119,6 +124,7 @@ void WebView::navigation_completed(bool success, COREWEBVIEW2_WEB_ERROR_STATUS s
   }
   record({{"event", "NavigationCompleted"},
           {"uri", utf8(source_.c_str())},
+          {"navigation_id", navigation_id_},
           {"success", success},
           {"web_error_status", status},
           {"process_age_ms", process_age_ms()}});
@@ -283,6 +289,11 @@ HRESULT WebView::add_WebResourceRequested(ICoreWebView2WebResourceRequestedEvent
                                           EventRegistrationToken* token) {
   return add(resource_requested_, handler, token, "WebResourceRequested");
 }
+HRESULT WebView::add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                   EventRegistrationToken* token) {
+  return add(process_failed_, handler, token, "ProcessFailed");
+}
+
 HRESULT WebView::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
                                         EventRegistrationToken* token) {
   return add(message_received_, handler, token, "WebMessageReceived");
@@ -302,6 +313,7 @@ void WebView::close() {
   close_requested_.clear();
   resource_requested_.clear();
   message_received_.clear();
+  process_failed_.clear();
 }
 
 void WebView::set_bounds(const RECT& bounds) {

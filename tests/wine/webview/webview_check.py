@@ -4,7 +4,9 @@ below per call, and compares the stand-in's transcript with the expected exchang
 
 Each scenario gives the page's steps (see page.h), the entries the transcript must hold in
 order (a dict matches an entry holding at least its keys with matching values; a callable
-matches what it accepts), entries it must not hold, the exit status and standard error.
+matches what it accepts), entries it must not hold, the exit status and standard error. An answer
+put after its request ended never reaches the page: it matches no expected answer, and fails the
+scenario unless the scenario names its request as `late`.
 
 usage: webview_check.py --exe quorvel.exe --test-host standin_bridge_host.exe
                         --runtime RUNTIME_FOLDER --out OUTPUT_FOLDER --hosted-url URL
@@ -36,6 +38,9 @@ def matches(pattern):
 
 
 def match(expected, actual):
+    if isinstance(expected, dict) and expected.get('call') == 'put_Response' and \
+            isinstance(actual, dict) and actual.get('late'):
+        return False  # put after its request ended: the page never sees it
     if callable(expected):
         return expected(actual)
     if isinstance(expected, dict):
@@ -49,10 +54,10 @@ def match(expected, actual):
 
 # The page's requests.
 def ipc(command, key='{key}', callback='11', error='12', body='{}', method='POST', headers=(),
-        scheme='http', **step):
+        scheme='http', content_type='application/json', **step):
     request = {'do': 'request', 'method': method,
                'uri': scheme + '://ipc.localhost/' + command,
-               'headers': [['Origin', '{origin}'], ['Content-Type', 'application/json'],
+               'headers': [['Origin', '{origin}'], ['Content-Type', content_type],
                            ['Kestrav-Callback', callback], ['Kestrav-Error', error],
                            ['Kestrav-Invoke-Key', key]] + list(headers), **step}
     if body is not None:
@@ -145,6 +150,26 @@ def creation(hosted):
              {'event': 'NavigationStarting', 'cancelled': False}])
 
 
+UNRESPONSIVE = {'do': 'render_process_unresponsive'}
+
+
+def dialog(message, reload, other):
+    return {'title': 'Quorvel', 'texts': [message, has('')],
+            'buttons': [{'label': reload}, {'label': other}]}
+
+
+QUESTION_DIALOG = dialog('The page is not responding', 'Reload', 'Wait')
+GAVE_UP_DIALOG = dialog('The page keeps stopping', 'Reload', 'Close')
+
+
+def reloads(count):
+    """The host reloaded exactly `count` times."""
+    def check(entries):
+        made = sum(1 for e in entries if e.get('call') == 'Reload')
+        return None if made == count else 'the host reloaded %d times, expected %d' % (made, count)
+    return check
+
+
 def scenarios(hosted):
     return {
         # The default: creation, the asset scheme and the bridge's answers over both forms.
@@ -224,8 +249,10 @@ def scenarios(hosted):
             'exit': 0,
         },
         # The page lets go of a request the host has deferred: that request is dropped with one
-        # line, and the program goes on answering.
+        # line, and the program goes on answering. The host learns of it only when it completes
+        # the request, after its answer.
         'abandoned': {
+            'late': [0],
             'steps': [asset('/', abandon=True), asset('/'), CLOSE],
             'expect': [{'event': 'request abandoned', 'id': 0},
                        {'call': 'Deferral.Complete', 'id': 0},
@@ -252,6 +279,26 @@ def scenarios(hosted):
                 {'event': 'user closes the window'},
             ],
             'absent': [{'call': 'ExecuteScript'}],
+            'exit': 0,
+        },
+        # A request without a content stream: a body it declared (a JSON type, a length) was
+        # lost on the way, as some runtimes lose it after a CORS preflight, and is refused
+        # rather than run as empty arguments; one declared empty, or bytes without a length
+        # (an empty byte payload comes so), is the empty body it says. "echo" answers a JSON
+        # body as it came.
+        'body_withheld': {
+            'program': 'test_host',
+            'page': TEST_PAGE,
+            'steps': [ipc('echo', body=None),
+                      ipc('echo', body=None, content_type='application/octet-stream',
+                          headers=[['Content-Length', '5']]),
+                      ipc('echo', body=None, headers=[['Content-Length', '0']]),
+                      ipc('echo', body=None, content_type='application/octet-stream'), CLOSE],
+            'expect': [answer(500, body='the request body did not reach the host'),
+                       answer(500, body='the request body did not reach the host'),
+                       answer(200, IPC_HEADERS('ok'), '{}'),
+                       # Handed on as empty bytes: "echo" answers JSON only.
+                       answer(200, IPC_HEADERS('error'), '"Command echo not found"')],
             'exit': 0,
         },
         # An answer the engine will not take (its response cannot be made, or put) becomes a
@@ -332,6 +379,38 @@ def scenarios(hosted):
                        {'event': 'user closes the window'}],
             'exit': 0,
         },
+        # A page whose navigation hangs keeps asking: past the view's bound on the scripts that
+        # wait for a navigation, none of the leaving document's answers is kept, nor run when
+        # the navigation ends without a new document; the next question is answered.
+        'answers_past_the_bound': {
+            'steps': [{'do': 'navigation_starting', 'uri': hosted + '/no-content'}] +
+                     [message('plugin:window|title', callback=41, error=42, wait=False)] * 4097 +
+                     [{'do': 'navigation_completed', 'success': False},
+                      message('plugin:window|title', callback=31, error=32), CLOSE],
+            'expect': [{'event': 'NavigationStarting', 'uri': hosted + '/no-content'},
+                       {'call': 'ExecuteScript', 'script': has('runCallback(32, ')},
+                       {'event': 'user closes the window'}],
+            'absent': [{'call': 'ExecuteScript', 'script': has('runCallback(42, ')}],
+            'exit': 0,
+        },
+        # A redirect is the same navigation: an answer held from its first hop still runs in
+        # the document that stays when the last hop brings none.
+        'answer_across_redirect': {
+            'steps': [{'do': 'navigation_starting', 'uri': hosted + '/hop'},
+                      message('plugin:window|title', wait=False),
+                      {'do': 'navigation_starting', 'uri': hosted + '/no-content',
+                       'redirected': True},
+                      {'do': 'navigation_completed', 'success': False}, CLOSE],
+            'expect': [{'event': 'NavigationStarting', 'uri': hosted + '/hop',
+                        'navigation_id': 2, 'redirected': False},
+                       {'event': 'NavigationStarting', 'uri': hosted + '/no-content',
+                        'navigation_id': 2, 'redirected': True},
+                       {'call': 'ExecuteScript',
+                        'script': has('runCallback(22, ' + json.dumps(REFUSED_TITLE))},
+                       {'event': 'NavigationCompleted', 'navigation_id': 2},
+                       {'event': 'user closes the window'}],
+            'exit': 0,
+        },
         # A test context (tests/e2e/bridge_host.cpp) that grants the event family to its page
         # and answers "large_result": a result over 8,192 bytes travels through the channel
         # fetch, and an emitted event reaches the page's listener, but not once the page has
@@ -374,6 +453,96 @@ def scenarios(hosted):
                 {'event': 'user closes the window'},
             ],
             'absent': [{'call': 'ExecuteScript', 'script': has('late delivery')}],
+            'exit': 0,
+        },
+        # The main frame's renderer exits, for each reason: the host reloads, and the new
+        # document's bridge answers. A frame's renderer needs nothing. A fourth exit within the
+        # minute gets the message instead of a reload; its "Reload" brings the page back.
+        'renderer_exited': {
+            'steps': [ipc('plugin%3Awindow%7Ctitle')] + [
+                step for reason in ('crashed', 'terminated', 'out_of_memory') for step in (
+                    {'do': 'render_process_exited', 'reason': reason},
+                    ipc('plugin%3Awindow%7Ctitle'))] + [
+                {'do': 'frame_render_process_exited'},
+                {'do': 'render_process_exited', 'wait': False},
+                {'do': 'dialog', 'press': 'Reload', 'wait': True},
+                ipc('plugin%3Awindow%7Ctitle'), CLOSE],
+            'expect': [answer(200, IPC_HEADERS('error'), json.dumps(REFUSED_TITLE))] + [
+                entry for reason in (3, 2, 5) for entry in (
+                    {'event': 'ProcessFailed', 'kind': 1, 'reason': reason},
+                    {'call': 'Reload', 'uri': hosted + '/'},
+                    {'event': 'ProcessFailed handled', 'dialogs': []},
+                    {'event': 'ContentLoading', 'uri': hosted + '/'},
+                    answer(200, IPC_HEADERS('error'), json.dumps(REFUSED_TITLE)))] + [
+                {'event': 'ProcessFailed', 'kind': 3},
+                {'event': 'ProcessFailed handled', 'dialogs': []},
+                {'event': 'ProcessFailed', 'kind': 1},
+                {'event': 'ProcessFailed handled', 'dialogs': [GAVE_UP_DIALOG]},
+                {'event': 'user presses', 'label': 'Reload'},
+                {'call': 'Reload'},
+                {'event': 'ContentLoading', 'uri': hosted + '/'},
+                answer(200, IPC_HEADERS('error'), json.dumps(REFUSED_TITLE)),
+                {'event': 'user closes the window'}],
+            'checks': [reloads(4)],
+            'exit': 0,
+        },
+        # A request the lost document left waiting gets the plain 500 at once, and its late
+        # answer reaches nobody; the new document's requests are answered.
+        'renderer_exited_pending': {
+            'program': 'test_host',
+            'page': TEST_PAGE,
+            'steps': [ipc('answer_later', body='{"ms":3000}', wait=False),
+                      {'do': 'render_process_exited'}, ipc('hello'), CLOSE],
+            'expect': [{'event': 'WebResourceRequested', 'id': 0},
+                       {'event': 'ProcessFailed', 'kind': 1},
+                       {'call': 'put_Response', 'id': 0, 'status': 500,
+                        'body': 'the request was not answered'},
+                       {'call': 'Deferral.Complete', 'id': 0, 'result': 0},
+                       {'call': 'Reload'},
+                       {'event': 'ContentLoading'},
+                       {'call': 'put_Response', 'id': 1, 'status': 200},
+                       {'event': 'user closes the window'}],
+            'exit': 0,
+        },
+        # The browser process goes: the host closes what is left, makes the environment and the
+        # controller anew as at start-up (the same data folder, options, settings, scripts and
+        # filters), goes to the hosted address, and the new document's bridge answers.
+        'browser_exited': {
+            'steps': [ipc('plugin%3Awindow%7Ctitle'), {'do': 'browser_process_exited'},
+                      ipc('plugin%3Awindow%7Ctitle'), CLOSE],
+            'expect': creation(hosted) + [
+                answer(200, IPC_HEADERS('error'), json.dumps(REFUSED_TITLE)),
+                {'event': 'ProcessFailed', 'kind': 0},
+                {'event': 'BrowserProcessExited'},
+                {'call': 'Controller.Close'}] + creation(hosted) + [
+                {'event': 'ContentLoading', 'uri': hosted + '/'},
+                answer(200, IPC_HEADERS('error'), json.dumps(REFUSED_TITLE)),
+                {'event': 'user closes the window'},
+                {'call': 'Controller.Close', 'parent_exists': True}],
+            'absent': [{'result': 'browser gone'}, {'result': 'closed'}],
+            'exit': 0,
+        },
+        # A hung page is asked about once, however often the engine tells; "Wait" leaves it
+        # alone for a while, unless it answers meanwhile; "Reload" brings a new document with a
+        # working bridge; the window still closes with 0 while the question is open.
+        'unresponsive': {
+            'steps': [UNRESPONSIVE] * 3 + [
+                {'do': 'dialog', 'press': 'Wait'}, UNRESPONSIVE,
+                message('plugin:window|title'), UNRESPONSIVE,
+                {'do': 'dialog', 'press': 'Reload', 'wait': True},
+                ipc('plugin%3Awindow%7Ctitle'), UNRESPONSIVE, CLOSE],
+            'expect': [{'event': 'ProcessFailed handled', 'dialogs': [QUESTION_DIALOG]}] * 3 + [
+                {'event': 'user presses', 'label': 'Wait'},
+                {'event': 'ProcessFailed handled', 'dialogs': []},
+                {'call': 'ExecuteScript', 'script': has(json.dumps(REFUSED_TITLE))},
+                {'event': 'ProcessFailed handled', 'dialogs': [QUESTION_DIALOG]},
+                {'event': 'user presses', 'label': 'Reload'},
+                {'call': 'Reload'},
+                {'event': 'ContentLoading', 'uri': hosted + '/'},
+                answer(200, IPC_HEADERS('error'), json.dumps(REFUSED_TITLE)),
+                {'event': 'ProcessFailed handled', 'dialogs': [QUESTION_DIALOG]},
+                {'event': 'user closes the window'}],
+            'checks': [reloads(1)],
             'exit': 0,
         },
         # A runtime before the source kinds: the host falls back to the first filter call.
@@ -479,6 +648,9 @@ def run(args):
         if any(match(unwanted, entry) for entry in entries):
             failures.append('present: %r' % (unwanted,))
     failures += deferral_failures(entries)
+    failures += ['answer put after its request ended: %r' % (entry,)
+                 for entry in entries if entry.get('call') == 'put_Response' and entry.get('late')
+                 and entry.get('id') not in scenario.get('late', [])]
     for check in scenario.get('checks', []):
         problem = check(entries)
         if problem:

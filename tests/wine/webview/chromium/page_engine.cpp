@@ -197,6 +197,16 @@ void PageEngine::close() {
   browser_.shut_down();
 }
 
+void PageEngine::reload() {
+  // A hung page's script would keep the browser from leaving it: the runtime replaces a hung
+  // renderer, the stand-in ends the script.
+  if (hung_) {
+    record({{"event", "hung script ended"}});
+    devtools().call("Runtime.terminateExecution", nlohmann::json::object(), session_);
+  }
+  devtools().call("Page.reload", nlohmann::json::object(), session_);
+}
+
 void PageEngine::on_popup(const std::string& target) {
   // The host handled the request without a web view of its own, so no window may stay.
   record({{"event", "popup target closed"}});
@@ -226,7 +236,6 @@ void PageEngine::on_event(const std::string& session, const std::string& method,
       {"Page.loadEventFired", &PageEngine::load_finished},
       {"Page.frameStoppedLoading", &PageEngine::stopped_loading},
       {"Page.windowOpen", &PageEngine::window_open},
-      {"Inspector.targetCrashed", &PageEngine::target_crashed},
   };
   if (closed_) {
     return;
@@ -256,6 +265,7 @@ void PageEngine::contexts_cleared(const std::string& session, const nlohmann::js
 void PageEngine::target_attached(const std::string&, const nlohmann::json& params) {
   const std::string child = params.value("sessionId", "");
   if (params["targetInfo"].value("type", "") == "iframe") {
+    frame_targets_.insert(params["targetInfo"].value("targetId", ""));
     record({{"event", "frame target attached"}, {"uri", params["targetInfo"].value("url", "")}});
     set_up_session(child, false);
   } else {
@@ -292,13 +302,86 @@ void PageEngine::window_open(const nlohmann::json& params) {
   view_.new_window_requested(params.value("url", ""));
 }
 
-void PageEngine::target_crashed(const nlohmann::json&) {
-  record({{"event", "page crashed"}});
+void PageEngine::on_target_crashed(const std::string& target, const std::string& status) {
+  if (closed_) {
+    return;
+  }
+  const COREWEBVIEW2_PROCESS_FAILED_REASON reason =
+      status == "killed"    ? COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED
+      : status == "oom"     ? COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY
+      : status == "crashed" ? COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED
+                            : COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
+  if (frame_targets_.contains(target)) {
+    record({{"event", "frame renderer gone"}, {"status", status}});
+    view_.process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED, reason);
+    return;
+  }
+  if (target != target_) {
+    return;
+  }
+  // The document went with its renderer, and what waited for it; the browser keeps the target
+  // on its crashed page until the host reloads.
+  record({{"event", "page crashed"}, {"status", status}});
+  leaving_ = false;
+  waiting_scripts_.clear();
+  probe_waiting_ = false;
+  hung_ = false;
+  view_.process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, reason);
+}
+
+void PageEngine::on_browser_gone() {
+  if (!closed_) {
+    record({{"event", "browser gone"}});
+    view_.browser_exited();
+  }
+}
+
+void PageEngine::watch_responsiveness() {
+  if (!watching_) {
+    watching_ = true;
+    probe();
+  }
+}
+
+void PageEngine::probe() {
+  // The runtime tells after a few seconds without an answer, and again every few seconds while
+  // it lasts.
+  constexpr ULONGLONG kUnresponsiveAfterMs = 3000;
+  constexpr ULONGLONG kTellAgainAfterMs = 3000;
+  post_after(500, [this, alive = std::weak_ptr<char>(lifetime_)] {
+    if (alive.expired() || closed_) {
+      return;
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (!probe_waiting_) {
+      probe_waiting_ = true;
+      probe_sent_ = now;
+      devtools().call("Runtime.evaluate", {{"expression", "0"}}, session_,
+                      [this, alive = std::weak_ptr<char>(lifetime_)](const nlohmann::json&,
+                                                                     const nlohmann::json*) {
+                        if (alive.expired()) {
+                          return;
+                        }
+                        probe_waiting_ = false;
+                        if (std::exchange(hung_, false)) {
+                          record({{"event", "page answers again"}});
+                        }
+                      });
+    } else if (now - probe_sent_ >= kUnresponsiveAfterMs &&
+               (!hung_ || now - told_unresponsive_ >= kTellAgainAfterMs)) {
+      hung_ = true;
+      told_unresponsive_ = now;
+      view_.process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
+                           COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE);
+    }
+    probe();
+  });
 }
 
 void PageEngine::frame_navigated(const std::string& session, const nlohmann::json& params) {
   const nlohmann::json& frame = params["frame"];
   frame_origins_[frame.value("id", "")] = frame.value("securityOrigin", "");
+  frame_addresses_[frame.value("id", "")] = frame.value("url", "") + frame.value("urlFragment", "");
   if (session != session_ || frame.contains("parentId")) {
     return;
   }
@@ -333,6 +416,7 @@ void PageEngine::run_waiting_scripts(const char* where) {
 
 void PageEngine::load_finished(const nlohmann::json&) {
   view_.navigation_completed(!document_failed_);
+  watch_responsiveness();
   const wchar_t* screenshot = _wgetenv(L"KESTRAV_STANDIN_SCREENSHOT");
   if (screenshot == nullptr) {
     return;
@@ -357,6 +441,15 @@ void PageEngine::binding_called(const std::string& session, const nlohmann::json
   // frame object, which the host does not ask for.
   const bool top_document =
       session == session_ && context != contexts_.end() && context->second == target_;
+  if (!top_document && name == kPostBinding && context != contexts_.end() &&
+      runtime_mode("frame-messages-at-top")) {
+    // A runtime that raises the top-level event for a frame's message, with the frame's
+    // document as its source: the host must judge it by that source.
+    const std::string& source = frame_addresses_[context->second];
+    record({{"event", "frame message raised at the top"}, {"source", source}});
+    view_.message_received(utf16(source), params.value("payload", "null"));
+    return;
+  }
   if (!top_document) {
     record({{"event", "frame message dropped"}, {"binding", name}});
     return;
@@ -376,7 +469,7 @@ void PageEngine::request_paused(const std::string& session, const nlohmann::json
   // The top-level document's navigations ask the host first; a cancelled one goes nowhere and
   // the current document stays.
   if (session == session_ && type == "Document" && params.value("frameId", "") == target_) {
-    if (!view_.navigation_starting(utf16(uri))) {
+    if (!view_.navigation_starting(utf16(uri), params.contains("redirectedRequestId"))) {
       devtools().call("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Aborted"}},
                       session);
       view_.navigation_completed(false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
@@ -395,6 +488,16 @@ void PageEngine::request_paused(const std::string& session, const nlohmann::json
   const nlohmann::json header_object = request.value("headers", nlohmann::json::object());
   const bool preflight =
       method == "OPTIONS" && header_object.contains("Access-Control-Request-Method");
+  if (preflight) {
+    preflighted_.insert(uri);
+  }
+  // The POST after a preflight, as runtimes users report treat it: held for good, or handed to
+  // the host without its body.
+  const bool after_preflight = method == "POST" && preflighted_.contains(uri);
+  if (after_preflight && runtime_mode("preflight-left-pending")) {
+    record({{"event", "request held after its preflight"}, {"uri", uri}});
+    return;
+  }
   if ((preflight && runtime_mode("preflight-not-raised")) ||
       !any_filter_matches(
           filters_, uri, context,
@@ -411,7 +514,8 @@ void PageEngine::request_paused(const std::string& session, const nlohmann::json
     const std::string value = header->is_string() ? header->get<std::string>() : "";
     headers.emplace_back(utf16(header.key()), utf16(value));
   }
-  const std::optional<std::string> body = request_body(request);
+  const std::optional<std::string> body =
+      after_preflight && runtime_mode("body-withheld") ? std::nullopt : request_body(request);
   auto host_request = make_object<Request>(view_.next_request_id(), utf16(method), utf16(uri),
                                            std::move(headers), body.value_or(""), body.has_value());
   // `this` outlives the request: an answer after close() finds the engine closed and is dropped.
