@@ -30,9 +30,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from bridge_e2e import FLOOD_PAGE  # noqa: E402
 from bridge_pages import BRIDGE_JS  # noqa: E402
-from e2e import REPORT_JS  # noqa: E402
 from testkit.program import Program  # noqa: E402
-from testkit.server import Server  # noqa: E402
+from testkit.server import REPORT_JS, Server  # noqa: E402
 from testkit.x11 import Xvfb, close_window, find_window  # noqa: E402
 
 # Where the page has posted its forty texts and starts its short requests.

@@ -8,7 +8,7 @@ Windows checks use as well.
 import json
 import os
 
-from e2e import REPORT_JS
+from testkit.server import REPORT_JS
 from testkit.checks import check
 
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data",

@@ -14,18 +14,11 @@ import time
 
 from testkit.checks import check, quiet_until, wait_for
 from testkit.program import Program, expect_clean_exit, expect_failure_report, run_case
-from testkit.server import Server
+from testkit.server import REPORT_JS, Server
 from testkit.x11 import TITLE, client_size, close_window, find_window, window_exists, xdotool
 
 IDENTIFIER = "windows.quorvel.tech"
 
-
-# Page templates are str.format() texts: {origin} and {port} are filled in, braces are doubled.
-REPORT_JS = """
-function report(value) {{
-  return fetch('{origin}/report', {{method: 'POST', body: JSON.stringify(value)}});
-}}
-"""
 
 WINDOW_PAGE = """<!doctype html><title>page title is not the window title</title>
 <script>""" + REPORT_JS + """

@@ -14,14 +14,9 @@ import time
 
 from testkit.checks import Failed, check, wait_for
 from testkit.program import Program, expect_clean_exit, run_case
-from testkit.server import Server
+from testkit.server import REPORT_JS, Server
 from testkit.x11 import close_window, find_window, xdotool
 
-REPORT_JS = """
-function report(value) {{
-  return fetch('{origin}/report', {{method: 'POST', body: JSON.stringify(value)}});
-}}
-"""
 
 KEYS_PAGE = """<!doctype html><body style="margin:0; height:100vh">
 <p>one needle, two needle, three Needle</p>
