@@ -29,7 +29,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from bridge_e2e import FLOOD_PAGE  # noqa: E402
-from bridge_pages import BRIDGE_JS  # noqa: E402
+from testkit.bridge_pages import BRIDGE_JS  # noqa: E402
 from testkit.program import Program  # noqa: E402
 from testkit.server import REPORT_JS, Server  # noqa: E402
 from testkit.x11 import Xvfb, close_window, find_window  # noqa: E402

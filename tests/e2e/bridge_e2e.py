@@ -3,26 +3,25 @@
 forms with the shell's refusals, the fallback from the request form to the message form, large
 results through the channel-fetch path, and the event channel with the window's own events.
 The pages and the reports expected of them are shared with the Windows product's run in
-Chromium (bridge_pages.py).
+Chromium (tests/testkit/bridge_pages.py).
 
 Each case starts an X server of its own (Xvfb). Exit status 0 when the case passes.
 """
 
 import argparse
 import json
-import os
 import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bridge_pages import (ANSWERS, BRIDGE_JS, CLOSE_HEARD, EVENTS_PAGE,  # noqa: E402
-                          FRAME_PAGE, FRAMES_PAGE, GLOBALS_PAGE, LINUX, QUIET, STRICT_PAGE,
-                          check_events, check_frame_reports, check_globals, check_strict)
-from testkit.checks import check, quiet_until, wait_for  # noqa: E402
-from testkit.program import Program, expect_clean_exit, run_case  # noqa: E402
-from testkit.server import Server  # noqa: E402
-from testkit.x11 import client_size, close_window, find_window, window_exists  # noqa: E402
+from testkit.bridge_pages import (ANSWERS, BRIDGE_JS, CLOSE_HEARD, EVENTS_PAGE, FRAME_PAGE,
+                                  FRAMES_PAGE, GLOBALS_PAGE, LINUX, QUIET, STRICT_PAGE,
+                                  check_events, check_frame_reports, check_globals,
+                                  check_strict)
+from testkit.checks import check, quiet_until, wait_for
+from testkit.program import Program, expect_clean_exit, run_case
+from testkit.server import Server
+from testkit.x11 import client_size, close_window, find_window, window_exists
 
 
 def page_case(args, home, host, pages, judge):

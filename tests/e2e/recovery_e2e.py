@@ -14,12 +14,11 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bridge_pages import ANSWERS, BRIDGE_JS  # noqa: E402
-from testkit.checks import Failed, check, wait_for  # noqa: E402
-from testkit.program import Program, expect_clean_exit, run_case  # noqa: E402
-from testkit.server import Server  # noqa: E402
-from testkit.x11 import close_window, find_window, windows, xdotool  # noqa: E402
+from testkit.bridge_pages import ANSWERS, BRIDGE_JS
+from testkit.checks import Failed, check, wait_for
+from testkit.program import Program, expect_clean_exit, run_case
+from testkit.server import Server
+from testkit.x11 import close_window, find_window, windows, xdotool
 
 REFUSAL = ANSWERS["hello_not_found"]
 # A new document after a lost web process; generous for a loaded machine, and far below the time
