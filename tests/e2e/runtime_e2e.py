@@ -189,6 +189,7 @@ def case_find(args, home):
 
 
 PERMISSION_PAGE = """<!doctype html><body style="margin:0; height:100vh">
+<iframe src="http://localhost:{port}/frame" style="border:0; width:300px; height:200px"></iframe>
 <script>""" + REPORT_JS + """
 const ask = {{
   notifications: async () => {{
@@ -231,6 +232,15 @@ document.addEventListener('keydown', (event) => {{
 PROMPT = "^Permission request$"
 
 
+# A cross-origin frame, to which the page delegates nothing: it can still ask to read the clipboard.
+PERMISSION_FRAME = """<!doctype html><body style="margin:0; height:100vh; background:#eee">
+<script>""" + REPORT_JS + """
+document.addEventListener('keydown', () => navigator.clipboard.readText().then(
+    () => report({{frameClipboard: 'read'}}),
+    (error) => report({{frameClipboard: error.name}})));
+</script>"""
+
+
 def prompts():
     return visible(PROMPT)
 
@@ -252,7 +262,7 @@ def case_permissions(args, home):
     """Notifications, camera and microphone, location and clipboard reading ask the user one
     prompt at a time; Allow and Block are remembered for the run, a closed prompt is not, and the
     page sees each answer through the standard interfaces."""
-    server = Server({"/": PERMISSION_PAGE})
+    server = Server({"/": PERMISSION_PAGE, "/frame": PERMISSION_FRAME})
     program = Program([args.host, server.origin + "/", "--mock-capture-devices"], home)
     try:
         window = find_window(program)
@@ -283,6 +293,12 @@ def case_permissions(args, home):
         press_in_page("b")  # not remembered: asked again
         answer_prompt("alt+a")
         answered("clipboard", ["read"])
+        # The frame's own site is asked about, not the page's, which was allowed just now.
+        subprocess.run(["xdotool", "mousemove", "--window", window, "150", "100", "click", "1"],
+                       check=True)
+        key("x")
+        answer_prompt("alt+b", args.frame_screenshot)
+        answered("frameClipboard", "NotAllowedError")
 
         # Remembered: answered without a prompt.
         press_in_page("n")
@@ -448,6 +464,8 @@ def main():
     parser.add_argument("--host", required=True)
     parser.add_argument("--close-tool", required=True)
     parser.add_argument("--screenshot", help="where a case saves a screenshot of its window")
+    parser.add_argument("--frame-screenshot", help="where the permissions case saves the prompt "
+                        "of its frame")
     return run_case(CASES, parser.parse_args())
 
 
