@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Recovery time: from the kill of the page's web process to the first bridge answer in the
 document that replaces it, for the shell's real start path. Each program takes as many kills as
-it recovers from by itself; the page reports its bridge answer to the local server that serves it.
+it recovers from by itself; the page reports when its first bridge call was answered, by the
+system's clock, to the local server that serves it.
 
 Usage: recovery.py --host PATH --close-tool PATH [--runs 12]
 Run under an X server (xvfb-run -a)."""
@@ -41,10 +42,9 @@ def main():
                 for _ in range(min(KILLS_PER_PROGRAM, args.runs - len(times))):
                     # The web process settles after its load before it is killed, as in use.
                     time.sleep(0.5)
-                    killed_at = time.perf_counter()
                     kill_web_process(program)
-                    new_document(server, seen)
-                    times.append(server.reported_at - killed_at)
+                    killed_at = time.time()
+                    times.append(new_document(server, seen)["answeredAt"] / 1000 - killed_at)
                 close_window(args.close_tool, window)
                 expect_clean_exit(program)
             finally:

@@ -4,7 +4,9 @@
   with the stand-in runtime driving Debian's Chromium, next to the Linux shell in WebKitGTK
   (its test host showing a local page), alternating, after a warm-up run of each;
 - the host's own share of an invoke round trip: in one hosted page, sequential invokes over the
-  request form next to fetches that the stand-in answers itself (same interception, no host).
+  request form next to fetches that the stand-in answers itself (same interception, no host);
+- recovery: from killing the page's renderer, or the browser process, to the new document's
+  first bridge answer (three kills in a run, the most the host recovers by itself a minute).
 
 Usage (under an X server, after both builds; tools/test-windows.sh made the Wine prefix):
   xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" python3 bench/windows_chromium.py
@@ -20,7 +22,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'wine', 'webview'))
 sys.path.insert(0, os.path.join(ROOT, 'bench'))
 sys.path.insert(0, os.path.join(ROOT, 'tests'))
-from chromium_bridge import Run, find_window  # noqa: E402
+from chromium_bridge import (RECOVERY_PAGE, Run, browser_processes, find_window,  # noqa: E402
+                             html, kill)
 from startup import one_run, page_server  # noqa: E402
 from testkit.program import home_environment  # noqa: E402
 from x11_close import close_window  # noqa: E402
@@ -65,6 +68,26 @@ def windows_start(args, hosted):
         run.finish()
 
 
+def recovery_times(args, hosted, renderers):
+    """Seconds from each kill to the report of the document that replaced the killed one."""
+    name = 'bench-recovery-' + ('renderer' if renderers else 'browser')
+    run = Run(args, name, {hosted + '/': html(RECOVERY_PAGE, hosted, hang='false')})
+    times = []
+    try:
+        window = find_window(run.process)
+        run.report('the first document')
+        for _ in range(3):
+            killed = time.perf_counter()
+            kill(browser_processes(renderers))
+            run.report('the new document')
+            times.append(time.perf_counter() - killed)
+        close_window(window)
+        run.expect_exit()
+    finally:
+        run.finish()
+    return times
+
+
 def main():
     build = os.path.join(ROOT, 'build')
     parser = argparse.ArgumentParser()
@@ -77,13 +100,28 @@ def main():
     parser.add_argument('--hosted-url', default='https://app.quorvel.tech')
     parser.add_argument('--runs', type=int, default=5)
     parser.add_argument('--requests', type=int, default=200)
+    parser.add_argument('--only', choices=('startup', 'round-trip', 'recovery'))
     args = parser.parse_args()
+    args.runtime_mode = None
     os.environ.setdefault('KESTRAV_WINE_ROOT', os.path.join(build, 'windows', 'tests', 'wine',
                                                             'wine'))
     args.out = os.path.join(build, 'windows', 'bench')
     args.test_host = None
     hosted = args.hosted_url.rstrip('/')
 
+    if args.only in (None, 'startup'):
+        startup(args, hosted)
+    if args.only in (None, 'round-trip'):
+        round_trip(args, hosted)
+    if args.only in (None, 'recovery'):
+        ms = lambda values: f'median {statistics.median(values) * 1000:7.1f} ms ' \
+                            f'(min {min(values) * 1000:.1f}, max {max(values) * 1000:.1f})'
+        print('kill to the new document\'s first bridge answer, three kills a run:')
+        print(f'  the page\'s renderer:   {ms(recovery_times(args, hosted, True))}')
+        print(f'  the browser process:   {ms(recovery_times(args, hosted, False))}')
+
+
+def startup(args, hosted):
     server = page_server()
     windows, windows_own, linux = [], [], []
     with tempfile.TemporaryDirectory(prefix='kestrav-bench-') as home:
@@ -102,6 +140,8 @@ def main():
     print(f'  Windows, from the Win32 process creation:     {ms(windows_own)}')
     print(f'  Linux, WebKitGTK:                             {ms(linux)}')
 
+
+def round_trip(args, hosted):
     page = ROUND_TRIP_PAGE % {'count': args.requests}
     run = Run(args, 'bench-round-trip', {hosted + '/': {'body': page}})
     try:

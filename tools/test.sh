@@ -21,6 +21,8 @@ ctest --preset linux-asan -L 'unit|integration'
 ctest --preset linux-asan -R '^e2e_close-queued$'
 # And a document lost with an answer owed, lost too often, and hung, with their dialogs.
 ctest --preset linux-asan -R '^e2e_(killed-waiting|killed-too-often|hung)$'
+# And the window closed while the print dialog and a permission prompt are open.
+ctest --preset linux-asan -R '^e2e_(print|permission-close)$'
 cmake --preset linux-tsan >/dev/null
 cmake --build --preset linux-tsan --target all_threaded_tests
 ctest --preset linux-tsan -L 'unit|integration'

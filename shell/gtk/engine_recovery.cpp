@@ -53,7 +53,7 @@ void EngineRecovery::terminated(WebKitWebProcessTerminationReason reason) {
   document_lost_();
   if (std::exchange(ending_hung_process_, false) &&
       reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
-    webkit_web_view_reload(view_);
+    reload();
     return;
   }
   const platform::RecoveryDecision decision =
@@ -65,7 +65,7 @@ void EngineRecovery::terminated(WebKitWebProcessTerminationReason reason) {
   switch (decision.action) {
     case Recovery::reload:
     case Recovery::recreate:  // the view's web process is all that went
-      webkit_web_view_reload(view_);
+      reload();
       break;
     case Recovery::give_up:
       prompt_.show(platform::gave_up_dialog(product_), /*dismissible=*/false,
@@ -77,10 +77,23 @@ void EngineRecovery::terminated(WebKitWebProcessTerminationReason reason) {
   }
 }
 
+void EngineRecovery::reload() {
+  // A first document lost before it committed left nothing to reload: its address is loaded
+  // anew.
+  if (webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view_)) ==
+      nullptr) {
+    if (const char* address = webkit_web_view_get_uri(view_)) {
+      webkit_web_view_load_uri(view_, address);
+    }
+    return;
+  }
+  webkit_web_view_reload(view_);
+}
+
 void EngineRecovery::message_answered(RecoveryPrompt::Answer answer) {
   policy_.dialog_closed();
   if (answer == RecoveryPrompt::Answer::reload) {
-    webkit_web_view_reload(view_);
+    reload();
   } else {
     // As the close box does: the shell's close handling, then the program's end with the main
     // window.

@@ -35,6 +35,8 @@ class EngineRecovery {
   static gboolean on_still_unresponsive(gpointer self);
 
   void terminated(WebKitWebProcessTerminationReason reason);
+  // Loads the document again in a new web process.
+  void reload();
   void still_unresponsive();
   void question_answered(RecoveryPrompt::Answer answer);
   void message_answered(RecoveryPrompt::Answer answer);

@@ -23,7 +23,7 @@ constexpr char kArrowScript[] = R"(addEventListener('keydown', (event) => {
   setTimeout(() => {
     if (event.defaultPrevented) return;
     window.webkit.messageHandlers.runtimeArrowKey.postMessage(
-        [event.key, event.ctrlKey, event.shiftKey, event.altKey || event.metaKey].join(' '));
+        [event.key, event.ctrlKey, event.shiftKey, event.altKey].join(' '));
   });
 }, true);)";
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/top_frame_channel.h"
+
 namespace kestrav::gtk {
 namespace {
 
@@ -51,6 +53,17 @@ std::optional<platform::PermissionKinds> queried_kinds(std::string_view name) {
   return std::nullopt;
 }
 
+constexpr char kActivationChannel[] = "permissionActivation";
+
+// Each frame says where the user last pressed a key or a button, from the shell's own world, where
+// the page can neither post nor change what `location` says.
+constexpr char kActivationScript[] = R"(for (const type of ['pointerdown', 'keydown']) {
+  addEventListener(type, (event) => {
+    if (event.isTrusted) window.webkit.messageHandlers.permissionActivation.postMessage(
+        location.origin);
+  }, true);
+})";
+
 void answer(WebKitPermissionRequest* request, bool allowed) {
   if (allowed) {
     webkit_permission_request_allow(request);
@@ -63,12 +76,28 @@ void answer(WebKitPermissionRequest* request, bool allowed) {
 
 PermissionPrompt::PermissionPrompt(WebKitWebView* view, GtkWindow* parent,
                                    platform::HandlerGuard& guard)
-    : view_(WEBKIT_WEB_VIEW(g_object_ref(view))), parent_(parent), guard_(guard) {
+    : view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
+      content_(WEBKIT_USER_CONTENT_MANAGER(
+          g_object_ref(webkit_web_view_get_user_content_manager(view)))),
+      parent_(parent),
+      guard_(guard) {
+  webkit_user_content_manager_register_script_message_handler_in_world(content_, kActivationChannel,
+                                                                       platform::kShellScriptWorld);
+  g_signal_connect(content_,
+                   (std::string("script-message-received::") + kActivationChannel).c_str(),
+                   G_CALLBACK(on_activation), this);
+  WebKitUserScript* script = webkit_user_script_new_for_world(
+      kActivationScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, platform::kShellScriptWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, script);
+  webkit_user_script_unref(script);
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_request), this);
   g_signal_connect(view_, "query-permission-state", G_CALLBACK(on_query), this);
 }
 
 PermissionPrompt::~PermissionPrompt() {
+  g_signal_handlers_disconnect_by_data(content_, this);
+  g_object_unref(content_);
   g_signal_handlers_disconnect_by_data(view_, this);
   close_dialog();
   for (Waiting& waiting : waiting_) {
@@ -86,7 +115,10 @@ gboolean PermissionPrompt::on_request(WebKitWebView* view, WebKitPermissionReque
   }
   return prompt->guard_.guard(FALSE, [&]() -> gboolean {
     std::optional<platform::PermissionKinds> kinds = asked_kinds(request);
-    const char* address = webkit_web_view_get_uri(view);
+    // Reading the clipboard takes the user's press in the frame that asks, which the engine
+    // does not name; the other kinds are asked by the page or by a frame it delegated them to.
+    const char* address = kinds && kinds->clipboard_read ? prompt->last_activation_.c_str()
+                                                         : webkit_web_view_get_uri(view);
     std::optional<std::string> site =
         kinds && address != nullptr ? platform::permission_site(address) : std::nullopt;
     const platform::PermissionAnswer decided =
@@ -99,6 +131,17 @@ gboolean PermissionPrompt::on_request(WebKitWebView* view, WebKitPermissionReque
         {WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), std::move(*site), *kinds});
     prompt->ask_next();
     return TRUE;
+  });
+}
+
+void PermissionPrompt::on_activation(WebKitUserContentManager*, WebKitJavascriptResult* message,
+                                     gpointer self) {
+  auto* prompt = static_cast<PermissionPrompt*>(self);
+  prompt->guard_.guard([&] {
+    JSCValue* value = webkit_javascript_result_get_js_value(message);
+    gchar* origin = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+    prompt->last_activation_ = origin != nullptr ? origin : "";
+    g_free(origin);
   });
 }
 

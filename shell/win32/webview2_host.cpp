@@ -263,7 +263,8 @@ WebView2Host::WebView2Host(Win32Window& window, const platform::WebViewSetup& se
     : WebViewCore(window.loop()),
       window_(window),
       loop_(window.loop()),
-      use_https_scheme_(setup.use_https_scheme) {
+      use_https_scheme_(setup.use_https_scheme),
+      setup_(setup) {
   // A single-threaded apartment, with OLE for the drop target.
   const HRESULT ole = OleInitialize(nullptr);
   if (FAILED(ole)) {
@@ -271,8 +272,8 @@ WebView2Host::WebView2Host(Win32Window& window, const platform::WebViewSetup& se
   }
   try {
     create_host_window();
-    create_environment(setup);
-    create_controller(setup.incognito);
+    create_environment();
+    create_controller();
     apply_settings(setup.settings);
     register_handlers();
     add_initialization_script(platform::host_bridge_script(kPostMessageFunction));
@@ -312,43 +313,55 @@ void WebView2Host::create_host_window() {
   window_.set_content(host_);
 }
 
-void WebView2Host::create_environment(const platform::WebViewSetup& setup) {
-  std::wstring language = setup.environment.language.empty() ? user_interface_language()
-                                                             : widen(setup.environment.language);
-  ComPtr<ICoreWebView2EnvironmentOptions> options =
-      make_environment_options(setup.environment, language);
-  // An undetermined folder is an empty text: the engine then picks its own location.
-  const std::wstring data_folder = setup.data_folder ? widen(*setup.data_folder) : L"";
-
+void WebView2Host::create_environment() {
   auto completion = std::make_shared<Completion<ICoreWebView2Environment>>();
   auto handler = make_callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
       IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, complete_into(completion));
-  check(CreateCoreWebView2EnvironmentWithOptions(nullptr, data_folder.c_str(), options.get(),
-                                                 handler.get()),
-        "cannot create the WebView2 environment");
+  start_environment(handler.get());
   environment_ = await(loop_, *completion, "cannot create the WebView2 environment");
+  watch_browser_process();
 }
 
-void WebView2Host::create_controller(bool incognito) {
+void WebView2Host::start_environment(
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  std::wstring language = setup_.environment.language.empty() ? user_interface_language()
+                                                              : widen(setup_.environment.language);
+  ComPtr<ICoreWebView2EnvironmentOptions> options =
+      make_environment_options(setup_.environment, language);
+  // An undetermined folder is an empty text: the engine then picks its own location.
+  const std::wstring data_folder = setup_.data_folder ? widen(*setup_.data_folder) : L"";
+  check(CreateCoreWebView2EnvironmentWithOptions(nullptr, data_folder.c_str(), options.get(),
+                                                 handler),
+        "cannot create the WebView2 environment");
+}
+
+void WebView2Host::create_controller() {
   auto completion = std::make_shared<Completion<ICoreWebView2Controller>>();
   auto handler = make_callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
       IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, complete_into(completion));
+  start_controller(handler.get());
+  controller_ = await(loop_, *completion, "cannot create the WebView2 controller");
+  place_controller();
+}
+
+void WebView2Host::start_controller(
+    ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
   auto environment10 =
       environment_.query<ICoreWebView2Environment10>(IID_ICoreWebView2Environment10);
-  if (incognito && environment10) {
+  if (setup_.incognito && environment10) {
     ComPtr<ICoreWebView2ControllerOptions> options;
     check(environment10->CreateCoreWebView2ControllerOptions(options.put()),
           "cannot create the WebView2 controller");
     check(options->put_IsInPrivateModeEnabled(TRUE), "cannot create the WebView2 controller");
-    check(
-        environment10->CreateCoreWebView2ControllerWithOptions(host_, options.get(), handler.get()),
-        "cannot create the WebView2 controller");
+    check(environment10->CreateCoreWebView2ControllerWithOptions(host_, options.get(), handler),
+          "cannot create the WebView2 controller");
   } else {
-    check(environment_->CreateCoreWebView2Controller(host_, handler.get()),
+    check(environment_->CreateCoreWebView2Controller(host_, handler),
           "cannot create the WebView2 controller");
   }
-  controller_ = await(loop_, *completion, "cannot create the WebView2 controller");
+}
 
+void WebView2Host::place_controller() {
   RECT bounds{};
   GetClientRect(host_, &bounds);
   check(controller_->put_Bounds(bounds), "cannot size the web view");
@@ -439,6 +452,7 @@ void WebView2Host::register_handlers() {
   add_event_handler(web_view_.get(), &ICoreWebView2::add_ContentLoading,
                     IID_ICoreWebView2ContentLoadingEventHandler,
                     on_host([](WebView2Host& host, ICoreWebView2ContentLoadingEventArgs*) {
+                      host.page_answered();
                       host.document_committed();
                       host.report_page_load(platform::PageLoadStage::committed,
                                             host.page_address());
@@ -454,10 +468,16 @@ void WebView2Host::register_handlers() {
         host.report_page_load(platform::PageLoadStage::finished, host.page_address());
       }),
       kWhat);
+  add_event_handler(web_view_.get(), &ICoreWebView2::add_ProcessFailed,
+                    IID_ICoreWebView2ProcessFailedEventHandler,
+                    on_host([](WebView2Host& host, auto* args) { host.on_process_failed(args); }),
+                    kWhat);
 }
 
 void WebView2Host::add_initialization_script(std::string script) {
-  if (!web_view_) {
+  // Kept for a web view made anew, which is given them all again in order.
+  scripts_.push_back(script);
+  if (!web_view_ || recreating_) {
     return;
   }
   // Waited for, so that every script is in place before the first navigation.
@@ -516,6 +536,7 @@ void WebView2Host::on_navigation_starting(ICoreWebView2NavigationStartingEventAr
 }
 
 void WebView2Host::navigate(const std::string& url) {
+  home_ = url;
   if (web_view_) {
     check(web_view_->Navigate(widen(url).c_str()), "cannot navigate the web view");
   }
@@ -565,6 +586,7 @@ void WebView2Host::on_web_resource_requested(ICoreWebView2WebResourceRequestedEv
 }
 
 void WebView2Host::on_web_message_received(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  page_answered();
   if (!has_host_message_handler()) {
     return;
   }
@@ -584,6 +606,7 @@ void WebView2Host::on_web_message_received(ICoreWebView2WebMessageReceivedEventA
 void WebView2Host::close_web_view() {
   // While the engine still has the view: requests waiting for their answers are completed.
   close();
+  dialog_.reset();
   if (drop_target_) {
     drop_target_->detach();
     drop_target_.reset();

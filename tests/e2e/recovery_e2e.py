@@ -33,7 +33,11 @@ PAGE = """<!doctype html><title>recovery</title>
 <script>""" + BRIDGE_JS + """
 const documentId = Math.random().toString(36).slice(2);
 (async () => {{
-  await report({{document: documentId, hello: await outcome(internals.invoke('hello'))}});
+  const hello = await outcome(internals.invoke('hello'));
+  const answeredAt = performance.timeOrigin + performance.now();  // ms since the epoch
+  // The same call as a host message, which the engine's message channel carries.
+  const message = await outcome(sendMessageForm('hello', {{}}));
+  await report({{document: documentId, hello, message, answeredAt}});
   const wait = Number(await (await fetch('/wait')).text());
   if (wait > 0) {{
     const late = outcome(internals.invoke('answer_later', {{ms: wait}}));
@@ -62,16 +66,17 @@ def start(args, home, host=None):
 
 
 def new_document(server, seen, timeout=NEW_DOCUMENT):
-    """Skips other reports until one of a document not in `seen`; checks its bridge answer and
-    adds it to `seen`."""
+    """Skips other reports until one of a document not in `seen`; checks its bridge answers and
+    adds it to `seen`. Returns its report."""
     deadline = time.monotonic() + timeout
     while True:
         report = server.next_report("a new document", timeout=max(0.0, deadline - time.monotonic()))
         if "document" in report and report["document"] not in seen:
-            check(report["hello"] == {"error": REFUSAL},
-                  f"the new document's bridge answered {report['hello']}")
+            for form in ("hello", "message"):
+                check(report[form] == {"error": REFUSAL},
+                      f"the new document's bridge answered {report[form]} ({form})")
             seen.add(report["document"])
-            return report["document"]
+            return report
 
 
 def engine_processes(program, name):
@@ -193,6 +198,25 @@ def case_killed_twice(args, home):
         server.close()
 
 
+def case_killed_loading(args, home):
+    """A web process lost while the first document loads, before anything committed: the
+    document loads anew."""
+    server, program = start(args, home)
+    server.release_pages.clear()
+    try:
+        window = find_window(program)
+        wait_for("the page's request", lambda: "/" in server.requested)
+        kill_web_process(program)
+        wait_for("the page's request again", lambda: server.requested.count("/") == 2)
+        server.release_pages.set()
+        new_document(server, set())
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        server.close()
+
+
 def case_killed_waiting(args, home):
     """A document lost while the host owes it an answer: the request is answered for it at once,
     the host's late answer goes nowhere, and the new document's calls are answered as usual."""
@@ -201,12 +225,12 @@ def case_killed_waiting(args, home):
     try:
         window = find_window(program)
         seen = set()
-        first = new_document(server, seen)
+        first = new_document(server, seen)["document"]
         while server.next_report("its call") != {"waiting": first}:
             pass
         server.pages["/wait"] = "500"
         kill_web_process(program)
-        second = new_document(server, seen)
+        second = new_document(server, seen)["document"]
         while server.next_report("its call") != {"waiting": second}:
             pass
         check(server.next_report("the answer") == {"late": {"ok": "late"}},
@@ -315,6 +339,7 @@ def case_hung_close(args, home):
 
 CASES = {
     "killed-twice": case_killed_twice,
+    "killed-loading": case_killed_loading,
     "killed-waiting": case_killed_waiting,
     "killed-too-often": case_killed_too_often,
     "network-killed": case_network_killed,

@@ -194,6 +194,7 @@ def case_find(args, home):
 
 
 PERMISSION_PAGE = """<!doctype html><body style="margin:0; height:100vh">
+<iframe src="http://localhost:{port}/frame" style="border:0; width:300px; height:200px"></iframe>
 <script>""" + REPORT_JS + """
 const ask = {{
   notifications: async () => {{
@@ -236,6 +237,15 @@ document.addEventListener('keydown', (event) => {{
 PROMPT = "^Permission request$"
 
 
+# A cross-origin frame, to which the page delegates nothing: it can still ask to read the clipboard.
+PERMISSION_FRAME = """<!doctype html><body style="margin:0; height:100vh; background:#eee">
+<script>""" + REPORT_JS + """
+document.addEventListener('keydown', () => navigator.clipboard.readText().then(
+    () => report({{frameClipboard: 'read'}}),
+    (error) => report({{frameClipboard: error.name}})));
+</script>"""
+
+
 def prompts():
     return visible(PROMPT)
 
@@ -257,7 +267,7 @@ def case_permissions(args, home):
     """Notifications, camera and microphone, location and clipboard reading ask the user one
     prompt at a time; Allow and Block are remembered for the run, a closed prompt is not, and the
     page sees each answer through the standard interfaces."""
-    server = Server({"/": PERMISSION_PAGE})
+    server = Server({"/": PERMISSION_PAGE, "/frame": PERMISSION_FRAME})
     program = Program([args.host, server.origin + "/", "--mock-capture-devices"], home)
     try:
         window = find_window(program)
@@ -288,6 +298,12 @@ def case_permissions(args, home):
         press_in_page("b")  # not remembered: asked again
         answer_prompt("alt+a")
         answered("clipboard", ["read"])
+        # The frame's own site is asked about, not the page's, which was allowed just now.
+        subprocess.run(["xdotool", "mousemove", "--window", window, "150", "100", "click", "1"],
+                       check=True)
+        key("x")
+        answer_prompt("alt+b", args.frame_screenshot)
+        answered("frameClipboard", "NotAllowedError")
 
         # Remembered: answered without a prompt.
         press_in_page("n")
@@ -410,7 +426,34 @@ def case_print(args, home):
         server.close()
 
 
+def case_network_back(args, home):
+    """Run in a network namespace of its own whose loopback is down: the failed load is tried again
+    at once when the system says the network is back, not at its next turn."""
+    port = free_port()
+    program = Program([args.host, f"http://127.0.0.1:{port}/"], home)
+    server = None
+    try:
+        window = find_window(program)
+        # Tries after 1, 2 and 4 s: the next one is 8 s after the last.
+        time.sleep(10)
+        subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+        server = Server({"/": HOSTED_PAGE}, port=port)
+        started = time.monotonic()
+        # A route out is what makes the network count as there.
+        subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
+        server.next_report("the hosted page", timeout=15)
+        waited = time.monotonic() - started
+        check(waited < 2.5, f"the page loaded {waited:.1f} s after the network came back")
+        close_window(args.close_tool, window)
+        expect_clean_exit(program)
+    finally:
+        program.kill()
+        if server:
+            server.close()
+
+
 CASES = {
+    "network-back": case_network_back,
     "print": case_print,
     "load-retry": case_load_retry,
     "permissions": case_permissions,
@@ -426,6 +469,8 @@ def main():
     parser.add_argument("--host", required=True)
     parser.add_argument("--close-tool", required=True)
     parser.add_argument("--screenshot", help="where a case saves a screenshot of its window")
+    parser.add_argument("--frame-screenshot", help="where the permissions case saves the prompt "
+                        "of its frame")
     return run_case(CASES, parser.parse_args())
 
 

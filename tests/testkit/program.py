@@ -3,6 +3,7 @@
 import os
 import queue
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -29,8 +30,14 @@ def home_environment(home, **environment):
     return env
 
 
+# Every program started by this process, for the record of a failed case.
+STARTED = []
+
+
 class Program:
     def __init__(self, argv, home, working_folder=None, **environment):
+        STARTED.append(self)
+        self.argv = argv
         env = home_environment(home, **environment)
         self.data_home = env["XDG_DATA_HOME"]
         self.stderr_file = tempfile.TemporaryFile()
@@ -104,15 +111,36 @@ def expect_clean_exit(program):
     check("panicked" not in program.stderr(), f"failure report:\n{program.stderr()}")
 
 
+def keep_failed(folder, home):
+    """Copies `home` into `folder` and writes each program's standard error beside it."""
+    shutil.copytree(home, os.path.join(folder, "home"), symlinks=True,
+                    ignore=shutil.ignore_patterns("*.sock", "SingletonSocket"),
+                    dirs_exist_ok=True, ignore_dangling_symlinks=True)
+    for number, program in enumerate(STARTED, 1):
+        with open(os.path.join(folder, f"stderr-{number}.txt"), "w") as out:
+            out.write(" ".join(program.argv) + "\n\n" + program.stderr())
+
+
 def run_case(cases, args):
-    """Runs cases[args.case] on an X server of its own with a fresh home; the exit status."""
+    """Runs cases[args.case] on an X server of its own with a fresh home; the exit status. A
+    failed case leaves its home and each program's standard error in failed-<case>/ of the
+    working folder (under CTest the test's build folder, build/linux/tests/e2e/)."""
+    kept = os.path.abspath(f"failed-{args.case}")
+    shutil.rmtree(kept, ignore_errors=True)
     # The engine's helper processes may still be writing there for a moment after the program.
     with tempfile.TemporaryDirectory(prefix="kestrav-e2e-", ignore_cleanup_errors=True) as home:
         try:
             with Xvfb():
                 cases[args.case](args, home)
-        except Failed as failure:
-            print(f"FAILED {args.case}: {failure}", file=sys.stderr)
+        except Exception as failure:
+            try:
+                keep_failed(kept, home)
+            except (OSError, shutil.Error) as error:
+                print(f"could not keep all of the failed case: {error}", file=sys.stderr)
+            if not isinstance(failure, Failed):
+                raise
+            print(f"FAILED {args.case}: {failure}\n(its home and standard error: {kept})",
+                  file=sys.stderr)
             return 1
     print(f"passed {args.case}")
     return 0

@@ -418,9 +418,155 @@ def case_answer_while(args, run_factory, name):
         run.finish()
 
 
+# Each new document of the hosted page tells how many there have been and what the bridge
+# answers to a core command; in the hang case, the page then loops for ever.
+RECOVERY_PAGE = """<!doctype html>
+<script>""" + BRIDGE_JS + """
+const visits = Number(sessionStorage.getItem('visits') || 0) + 1;
+sessionStorage.setItem('visits', visits);
+(async () => {{
+  const title = await outcome(internals.invoke('plugin:window|title'));
+  await report({{visits, title}});
+  if ({hang}) setTimeout(() => {{ for (;;) {{}} }}, 100);
+}})();
+</script>"""
+PROFILE = '/users/root/AppData/Local/windows.quorvel.tech/EBWebView'
+
+
+def browser_processes(renderers):
+    """The ids of this run's browser process, or of its renderers: Chromium's own processes
+    whose command line names the profile, not the shell that watches the browser."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir('/proc')):
+        try:
+            with open(f'/proc/{pid}/cmdline', 'rb') as cmdline:
+                argv = cmdline.read().decode(errors='replace').rstrip('\0').split('\0')
+        except OSError:
+            continue
+        # Renderers made by the zygote rewrite their command line as one text.
+        if len(argv) == 1:
+            argv = argv[0].split(' ')
+        if not argv[0].endswith('/chromium') or not any(
+                a.startswith('--user-data-dir=') and a.endswith(PROFILE) for a in argv):
+            continue
+        if renderers == ('--type=renderer' in argv):
+            found.append(int(pid))
+    return found
+
+
+def kill(pids):
+    check(pids, 'nothing to kill')
+    for pid in pids:
+        os.kill(pid, signal.SIGKILL)
+
+
+def check_recovered(run, visits, before):
+    """The page's next document reports with a working bridge; returns when it was seen."""
+    r = run.report(f'document {visits}')
+    seen = time.monotonic()
+    check(r == {'visits': visits, 'title': {'error': ANSWERS['refused_title']}},
+          f'document {visits} reported {r}')
+    print(f'kill to the new document\'s first bridge answer: {seen - before:.2f} s')
+    return seen
+
+
+def case_renderer_killed(args, run_factory):
+    """The page's renderer killed, twice: each time ProcessFailed (the renderer exited,
+    terminated), the host's Reload, and a new document whose bridge answers."""
+    hosted = args.hosted_url
+    run = run_factory('renderer_killed', {hosted + '/': html(RECOVERY_PAGE, hosted, hang='false')})
+    try:
+        window = find_window(run.process)
+        check_recovered(run, 1, time.monotonic())
+        for visits in (2, 3):
+            killed = time.monotonic()
+            kill(browser_processes(renderers=True))
+            check_recovered(run, visits, killed)
+        entries = run.transcript.read()
+        failed = [e for e in entries if e.get('event') == 'ProcessFailed']
+        check([(e['kind'], e['reason']) for e in failed] == [(1, 2), (1, 2)],
+              f'ProcessFailed raised as {failed}')
+        check(sum(e.get('call') == 'Reload' for e in entries) == 2, 'the host did not reload twice')
+        close_window(window)
+        run.expect_exit()
+    finally:
+        run.finish()
+
+
+def case_browser_killed(args, run_factory):
+    """The browser process killed: ProcessFailed and BrowserProcessExited, the controller
+    closed, a new environment with a browser of its own on the same profile, and a new document
+    whose bridge answers."""
+    hosted = args.hosted_url
+    run = run_factory('browser_killed', {hosted + '/': html(RECOVERY_PAGE, hosted, hang='false')})
+    try:
+        window = find_window(run.process)
+        check_recovered(run, 1, time.monotonic())
+        killed = time.monotonic()
+        kill(browser_processes(renderers=False))
+        # sessionStorage went with the browser: the new document is a first visit again.
+        check_recovered(run, 1, killed)
+        entries = run.transcript.read()
+        events = [e.get('event') or e.get('call') for e in entries]
+        lost = events.index('browser connection lost')
+        for later in ('ProcessFailed', 'BrowserProcessExited', 'Controller.Close',
+                      'CreateWebViewEnvironmentWithOptionsInternal', 'browser started',
+                      'CreateCoreWebView2Controller', 'Navigate'):
+            check(later in events[lost:], f'{later} missing after the browser went')
+        check(next(e for e in entries[lost:] if e.get('event') == 'ProcessFailed')['kind'] == 0,
+              'ProcessFailed was not for the browser process')
+        close_window(window)
+        run.expect_exit()
+    finally:
+        run.finish()
+
+
+def dialogs_after(run, position):
+    """Where the stand-in next told the host of a fault after entry `position`, and the host's
+    dialogs once it had handled it."""
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        entries = run.transcript.read()
+        for i in range(position + 1, len(entries)):
+            if entries[i].get('event') == 'ProcessFailed handled':
+                return i, entries[i]['dialogs']
+        check(run.process.poll() is None, 'the program ended before the page was told hung')
+        check(time.monotonic() < deadline, 'timed out waiting for the page to be told hung')
+        time.sleep(0.05)
+
+
+def case_unresponsive(args, run_factory):
+    """A page that loops: the engine tells every few seconds, the host asks once; the user
+    clicks "Reload" and the new document's bridge answers; it loops again, and the window closes
+    with 0 while the question is open."""
+    hosted = args.hosted_url
+    run = run_factory('unresponsive', {hosted + '/': html(RECOVERY_PAGE, hosted, hang='true')})
+    try:
+        window = find_window(run.process)
+        check_recovered(run, 1, time.monotonic())
+        position, dialogs = dialogs_after(run, -1)
+        check(len(dialogs) == 1 and dialogs[0]['texts'][0] == 'The page is not responding',
+              f'the question: {dialogs}')
+        position, again = dialogs_after(run, position)
+        check(len(again) == 1, f'the engine told again, and the host asked {len(again)} times')
+        reload = next(b for b in again[0]['buttons'] if b['label'] == 'Reload')
+        clicked = time.monotonic()
+        subprocess.run(['xdotool', 'mousemove', *map(str, reload['center']), 'click', '1'],
+                       check=True)
+        check_recovered(run, 2, clicked)
+        check(has_entry(run, event='hung script ended'), 'the reload did not end the hung script')
+        position, dialogs = dialogs_after(run, position)
+        check(len(dialogs) == 1, f'the second hang: {dialogs}')
+        close_window(window)
+        run.expect_exit()
+    finally:
+        run.finish()
+
+
 CASES = {'globals': case_globals, 'strict': case_strict, 'events': case_events,
          'frames': case_frames, 'navigation': case_navigation, 'asset_frame': case_asset_frame,
-         'bridge_settles': case_bridge_settles,
+         'bridge_settles': case_bridge_settles, 'renderer_killed': case_renderer_killed,
+         'browser_killed': case_browser_killed, 'unresponsive': case_unresponsive,
          **{'answer_while_' + name: lambda args, run_factory, name=name: case_answer_while(
              args, run_factory, name) for name in LEAVING}}
 

@@ -16,7 +16,8 @@ Controller::Controller(HWND parent, const EngineFactory& make_engine)
 }
 
 HRESULT Controller::closed_state(const char* call) {
-  if (web_view_) {
+  // A web view whose browser went is closed as well.
+  if (web_view_ && !web_view_->closed()) {
     return S_OK;
   }
   record({{"call", call}, {"result", "closed"}});

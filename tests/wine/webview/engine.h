@@ -36,6 +36,11 @@ class Engine {
   virtual void add_filter(ResourceFilter filter) = 0;
   virtual void apply_setting(const std::string& name, const nlohmann::json& value) = 0;
   virtual void set_bounds(const RECT& bounds) = 0;
+  // The host's Reload: the current address in a new document, in a new renderer if the old one
+  // went.
+  virtual void reload() = 0;
+  // The browser whose end closes this web view; nullptr for the scripted engine's pretend one.
+  virtual const void* browser() const { return nullptr; }
   // The controller was closed.
   virtual void close() = 0;
 };

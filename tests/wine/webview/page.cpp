@@ -32,23 +32,64 @@ void replace_all(std::string& text, const std::string& from, const std::string& 
   }
 }
 
+struct Progress {
+  bool started = false;
+  nlohmann::json steps = nlohmann::json::array();
+  std::size_t index = 0;
+  bool awaiting_script = false;
+  bool awaiting_document = false;
+  std::string capture_pattern;
+  std::string capture;
+};
+
+Progress& progress() {
+  static Progress shared;
+  return shared;
+}
+
+COREWEBVIEW2_PROCESS_FAILED_REASON failure_reason(const std::string& name) {
+  if (name == "terminated") {
+    return COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED;
+  }
+  if (name == "out_of_memory") {
+    return COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY;
+  }
+  if (name == "unexpected") {
+    return COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
+  }
+  return COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED;
+}
+
 }  // namespace
 
 Page::Page(WebView& view) : view_(view) {}
 
 void Page::start() {
-  steps_ = read_scenario();
-  next();
+  Progress& state = progress();
+  if (!state.started) {
+    state.started = true;
+    state.steps = read_scenario();
+    next();
+  } else {
+    document_loaded();
+  }
+}
+
+void Page::document_loaded() {
+  if (std::exchange(progress().awaiting_document, false)) {
+    next();
+  }
 }
 
 void Page::next() {
   view_.later([this] {
-    if (index_ >= steps_.size()) {
+    Progress& state = progress();
+    if (state.index >= state.steps.size()) {
       return;
     }
-    const nlohmann::json& step = steps_[index_];
-    record({{"step", index_}, {"do", step.value("do", "")}});
-    ++index_;
+    const nlohmann::json step = state.steps[state.index];
+    record({{"step", state.index}, {"do", step.value("do", "")}});
+    ++state.index;
     run(step);
   });
 }
@@ -80,8 +121,8 @@ void Page::run(const nlohmann::json& step) {
       next();
     }
   } else if (what == "message") {
-    awaiting_script_ = wait;
-    capture_pattern_ = step.value("capture", "");
+    progress().awaiting_script = wait;
+    progress().capture_pattern = step.value("capture", "");
     view_.post_message(fill(step.at("text")));
     if (!wait) {
       next();
@@ -112,23 +153,52 @@ void Page::run(const nlohmann::json& step) {
     next();
   } else if (what == "close_main_window") {
     view_.close_top_window();
+  } else if (what == "render_process_exited" || what == "browser_process_exited" ||
+             (what == "dialog" && step.value("wait", false))) {
+    // Goes on once the host has a new document; nothing goes on while it has none.
+    progress().awaiting_document = wait;
+    if (what == "render_process_exited") {
+      view_.process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+                           failure_reason(step.value("reason", "crashed")));
+    } else if (what == "browser_process_exited") {
+      view_.browser_exited();
+    } else {
+      record({{"event", "recovery dialogs"},
+              {"dialogs", view_.recovery_dialogs(step.value("press", ""))}});
+    }
+    if (!wait) {
+      next();
+    }
+  } else if (what == "frame_render_process_exited") {
+    view_.process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED,
+                         COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED);
+    next();
+  } else if (what == "render_process_unresponsive") {
+    view_.process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
+                         COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE);
+    next();
+  } else if (what == "dialog") {
+    record({{"event", "recovery dialogs"},
+            {"dialogs", view_.recovery_dialogs(step.value("press", ""))}});
+    next();
   } else {
     record({{"error", "unknown step " + what}});
   }
 }
 
 void Page::script_evaluated(const std::string& script) {
-  if (!awaiting_script_) {
+  Progress& state = progress();
+  if (!state.awaiting_script) {
     return;
   }
-  if (!capture_pattern_.empty()) {
+  if (!state.capture_pattern.empty()) {
     std::smatch found;
-    if (!std::regex_search(script, found, std::regex(capture_pattern_))) {
+    if (!std::regex_search(script, found, std::regex(state.capture_pattern))) {
       return;
     }
-    capture_ = found[1];
+    state.capture = found[1];
   }
-  awaiting_script_ = false;
+  state.awaiting_script = false;
   next();
 }
 
@@ -142,7 +212,7 @@ std::string Page::fill(std::string text) const {
       break;
     }
   }
-  replace_all(text, "{capture}", capture_);
+  replace_all(text, "{capture}", progress().capture);
   return text;
 }
 

@@ -21,7 +21,19 @@
 //   drop_targets      records whose drop target each of the web view's windows has
 //   move_main_window  the user moves the top-level window
 //   close_main_window the user closes the top-level window
+//   render_process_exited   the main frame's renderer exits, for "reason" (crashed, terminated,
+//                     out_of_memory, unexpected); waits for the next document unless "wait": false
+//   frame_render_process_exited   a frame's renderer exits
+//   render_process_unresponsive   the page's renderer does not answer (raised once a step)
+//   browser_process_exited   the browser goes: the web view closes; waits for the next document,
+//                     in whatever web view the host makes anew, unless "wait": false
+//   dialog            records the host's recovery dialogs; "press": the label of a button to
+//                     click; with "wait": true, then waits for the next document
+//   Every fault step records the host's recovery dialogs once its handlers have returned.
 // "{key}" in any text is the invoke key the page read from the host's scripts.
+//
+// The scenario's progress belongs to the process, not to one page: the page of a web view the
+// host makes anew goes on where the lost one stopped.
 
 #include <cstddef>
 #include <string>
@@ -35,7 +47,10 @@ class WebView;
 class Page {
  public:
   explicit Page(WebView& view);
+  // The host's first navigation in this page's web view has completed.
   void start();
+  // A reload has completed.
+  void document_loaded();
   void script_evaluated(const std::string& script);
 
  private:
@@ -44,11 +59,6 @@ class Page {
   std::string fill(std::string text) const;
 
   WebView& view_;
-  nlohmann::json steps_ = nlohmann::json::array();
-  std::size_t index_ = 0;
-  bool awaiting_script_ = false;
-  std::string capture_pattern_;
-  std::string capture_;
 };
 
 }  // namespace standin

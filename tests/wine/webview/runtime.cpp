@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 
+#include "tests/wine/webview/browser_exit.h"
 #include "tests/wine/webview/chromium/browser.h"
 #include "tests/wine/webview/chromium/page_engine.h"
 #include "tests/wine/webview/controller.h"
 #include "tests/wine/webview/dispatcher.h"
+#include "tests/wine/webview/process_args.h"
 #include "tests/wine/webview/resource_request.h"
 #include "tests/wine/webview/runtime_mode.h"
 #include "tests/wine/webview/scripted_engine.h"
@@ -138,9 +140,35 @@ bool browser_engine() {
 }
 
 class Environment final
-    : public ComObject<UnimplementedICoreWebView2Environment, IID_ICoreWebView2Environment> {
+    : public ComObject<UnimplementedICoreWebView2Environment5, IID_ICoreWebView2Environment,
+                       IID_ICoreWebView2Environment2, IID_ICoreWebView2Environment3,
+                       IID_ICoreWebView2Environment4, IID_ICoreWebView2Environment5> {
  public:
   explicit Environment(chromium::Browser* browser) : browser_(browser) {}
+
+  // Once the environment's browser has gone, with all its processes.
+  void browser_exited() {
+    browser_gone_ = true;
+    auto args = make_object<BrowserExitedArgs>(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED, 0);
+    record({{"event", "BrowserProcessExited"}, {"handlers", browser_exited_.size()}});
+    for (const auto& handler : std::exchange(browser_exited_, {})) {
+      handler->Invoke(this, args.get());
+    }
+  }
+
+  HRESULT STDMETHODCALLTYPE
+  add_BrowserProcessExited(ICoreWebView2BrowserProcessExitedEventHandler* handler,
+                           EventRegistrationToken* token) override {
+    if (handler == nullptr || token == nullptr) {
+      return E_POINTER;
+    }
+    handler->AddRef();
+    browser_exited_.push_back(
+        ComPtr<ICoreWebView2BrowserProcessExitedEventHandler>::adopt(handler));
+    token->value = static_cast<std::int64_t>(browser_exited_.size());
+    record({{"call", "add_BrowserProcessExited"}});
+    return S_OK;
+  }
 
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
@@ -149,6 +177,11 @@ class Environment final
     }
     if (!IsWindow(parent)) {
       return E_INVALIDARG;
+    }
+    // The browser of this environment is gone: only a new environment starts another.
+    if (browser_gone_) {
+      record({{"call", "CreateCoreWebView2Controller"}, {"result", "browser gone"}});
+      return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
     }
     handler->AddRef();
     auto held = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::adopt(handler);
@@ -194,7 +227,15 @@ class Environment final
 
  private:
   chromium::Browser* browser_;
+  bool browser_gone_ = false;
+  std::vector<ComPtr<ICoreWebView2BrowserProcessExitedEventHandler>> browser_exited_;
 };
+
+ComPtr<Environment> make_environment(chromium::Browser* browser) {
+  auto environment = make_object<Environment>(browser);
+  watch_browser(browser, [environment] { environment->browser_exited(); });
+  return environment;
+}
 
 }  // namespace
 }  // namespace standin
@@ -235,7 +276,7 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
   }
   if (!browser_engine()) {
     post([held] {
-      auto environment = make_object<Environment>(nullptr);
+      auto environment = make_environment(nullptr);
       held->Invoke(S_OK, environment.get());
     });
     return S_OK;
@@ -253,7 +294,7 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
           return;
         }
         record({{"event", "browser ready"}, {"process_age_ms", process_age_ms()}});
-        auto environment = make_object<Environment>(browser);
+        auto environment = make_environment(browser);
         held->Invoke(S_OK, environment.get());
       });
   return S_OK;

@@ -11,6 +11,16 @@ void ScriptedEngine::navigate(const std::wstring& uri) {
   view_.load(uri, [this] { page_.start(); });
 }
 
+void ScriptedEngine::reload() {
+  std::wstring address;
+  LPWSTR source = nullptr;
+  if (SUCCEEDED(view_.get_Source(&source))) {
+    address = source;
+    CoTaskMemFree(source);
+  }
+  view_.load(address, [this] { page_.document_loaded(); });
+}
+
 void ScriptedEngine::add_script(const std::string&, std::function<void(std::string id)> added) {
   post([added = std::move(added), id = std::to_string(++scripts_)] { added(id); });
 }

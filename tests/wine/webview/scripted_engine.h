@@ -19,6 +19,7 @@ class ScriptedEngine final : public Engine {
   void apply_setting(const std::string&, const nlohmann::json&) override {}
   void set_bounds(const RECT&) override {}
   void close() override {}
+  void reload() override;
 
  private:
   WebView& view_;

@@ -289,6 +289,11 @@ HRESULT WebView::add_WebResourceRequested(ICoreWebView2WebResourceRequestedEvent
                                           EventRegistrationToken* token) {
   return add(resource_requested_, handler, token, "WebResourceRequested");
 }
+HRESULT WebView::add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                   EventRegistrationToken* token) {
+  return add(process_failed_, handler, token, "ProcessFailed");
+}
+
 HRESULT WebView::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
                                         EventRegistrationToken* token) {
   return add(message_received_, handler, token, "WebMessageReceived");
@@ -308,6 +313,7 @@ void WebView::close() {
   close_requested_.clear();
   resource_requested_.clear();
   message_received_.clear();
+  process_failed_.clear();
 }
 
 void WebView::set_bounds(const RECT& bounds) {

@@ -64,9 +64,13 @@ class WebView final
                                                      EventRegistrationToken*) override;
   HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler*,
                                                    EventRegistrationToken*) override;
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
+                                              EventRegistrationToken*) override;
+  HRESULT STDMETHODCALLTYPE Reload() override;
 
   // The controller was closed: from now on every call fails, as on a closed web view.
   void close();
+  bool closed() const { return closed_; }
   Engine& engine() { return *engine_; }
   void set_bounds(const RECT& bounds);
   void set_visible(bool visible);
@@ -90,6 +94,16 @@ class WebView final
   // True when the host handled the request without giving a new web view.
   bool new_window_requested(const std::string& uri);
   void close_requested();
+  // A process of the page failed (web_view_faults.cpp): the host hears ProcessFailed, and the
+  // recovery dialogs the host has open afterwards are recorded.
+  void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                      COREWEBVIEW2_PROCESS_FAILED_REASON reason);
+  // The browser went: ProcessFailed, the web view closed, and the environments on that browser
+  // told once its processes are gone.
+  void browser_exited();
+  // The host's recovery dialogs (windows the top-level window owns) as the transcript records
+  // them; the button labelled `press`, if any, is clicked.
+  nlohmann::json recovery_dialogs(const std::string& press = {});
 
   // What the page does, for the scenario's player.
   void request(const std::string& method, const std::string& uri,
@@ -138,6 +152,7 @@ class WebView final
   std::vector<ComPtr<ICoreWebView2WindowCloseRequestedEventHandler>> close_requested_;
   std::vector<ComPtr<ICoreWebView2WebResourceRequestedEventHandler>> resource_requested_;
   std::vector<ComPtr<ICoreWebView2WebMessageReceivedEventHandler>> message_received_;
+  std::vector<ComPtr<ICoreWebView2ProcessFailedEventHandler>> process_failed_;
 };
 
 }  // namespace standin

@@ -150,6 +150,26 @@ def creation(hosted):
              {'event': 'NavigationStarting', 'cancelled': False}])
 
 
+UNRESPONSIVE = {'do': 'render_process_unresponsive'}
+
+
+def dialog(message, reload, other):
+    return {'title': 'Quorvel', 'texts': [message, has('')],
+            'buttons': [{'label': reload}, {'label': other}]}
+
+
+QUESTION_DIALOG = dialog('The page is not responding', 'Reload', 'Wait')
+GAVE_UP_DIALOG = dialog('The page keeps stopping', 'Reload', 'Close')
+
+
+def reloads(count):
+    """The host reloaded exactly `count` times."""
+    def check(entries):
+        made = sum(1 for e in entries if e.get('call') == 'Reload')
+        return None if made == count else 'the host reloaded %d times, expected %d' % (made, count)
+    return check
+
+
 def scenarios(hosted):
     return {
         # The default: creation, the asset scheme and the bridge's answers over both forms.
@@ -433,6 +453,96 @@ def scenarios(hosted):
                 {'event': 'user closes the window'},
             ],
             'absent': [{'call': 'ExecuteScript', 'script': has('late delivery')}],
+            'exit': 0,
+        },
+        # The main frame's renderer exits, for each reason: the host reloads, and the new
+        # document's bridge answers. A frame's renderer needs nothing. A fourth exit within the
+        # minute gets the message instead of a reload; its "Reload" brings the page back.
+        'renderer_exited': {
+            'steps': [ipc('plugin%3Awindow%7Ctitle')] + [
+                step for reason in ('crashed', 'terminated', 'out_of_memory') for step in (
+                    {'do': 'render_process_exited', 'reason': reason},
+                    ipc('plugin%3Awindow%7Ctitle'))] + [
+                {'do': 'frame_render_process_exited'},
+                {'do': 'render_process_exited', 'wait': False},
+                {'do': 'dialog', 'press': 'Reload', 'wait': True},
+                ipc('plugin%3Awindow%7Ctitle'), CLOSE],
+            'expect': [answer(200, IPC_HEADERS('error'), json.dumps(REFUSED_TITLE))] + [
+                entry for reason in (3, 2, 5) for entry in (
+                    {'event': 'ProcessFailed', 'kind': 1, 'reason': reason},
+                    {'call': 'Reload', 'uri': hosted + '/'},
+                    {'event': 'ProcessFailed handled', 'dialogs': []},
+                    {'event': 'ContentLoading', 'uri': hosted + '/'},
+                    answer(200, IPC_HEADERS('error'), json.dumps(REFUSED_TITLE)))] + [
+                {'event': 'ProcessFailed', 'kind': 3},
+                {'event': 'ProcessFailed handled', 'dialogs': []},
+                {'event': 'ProcessFailed', 'kind': 1},
+                {'event': 'ProcessFailed handled', 'dialogs': [GAVE_UP_DIALOG]},
+                {'event': 'user presses', 'label': 'Reload'},
+                {'call': 'Reload'},
+                {'event': 'ContentLoading', 'uri': hosted + '/'},
+                answer(200, IPC_HEADERS('error'), json.dumps(REFUSED_TITLE)),
+                {'event': 'user closes the window'}],
+            'checks': [reloads(4)],
+            'exit': 0,
+        },
+        # A request the lost document left waiting gets the plain 500 at once, and its late
+        # answer reaches nobody; the new document's requests are answered.
+        'renderer_exited_pending': {
+            'program': 'test_host',
+            'page': TEST_PAGE,
+            'steps': [ipc('answer_later', body='{"ms":3000}', wait=False),
+                      {'do': 'render_process_exited'}, ipc('hello'), CLOSE],
+            'expect': [{'event': 'WebResourceRequested', 'id': 0},
+                       {'event': 'ProcessFailed', 'kind': 1},
+                       {'call': 'put_Response', 'id': 0, 'status': 500,
+                        'body': 'the request was not answered'},
+                       {'call': 'Deferral.Complete', 'id': 0, 'result': 0},
+                       {'call': 'Reload'},
+                       {'event': 'ContentLoading'},
+                       {'call': 'put_Response', 'id': 1, 'status': 200},
+                       {'event': 'user closes the window'}],
+            'exit': 0,
+        },
+        # The browser process goes: the host closes what is left, makes the environment and the
+        # controller anew as at start-up (the same data folder, options, settings, scripts and
+        # filters), goes to the hosted address, and the new document's bridge answers.
+        'browser_exited': {
+            'steps': [ipc('plugin%3Awindow%7Ctitle'), {'do': 'browser_process_exited'},
+                      ipc('plugin%3Awindow%7Ctitle'), CLOSE],
+            'expect': creation(hosted) + [
+                answer(200, IPC_HEADERS('error'), json.dumps(REFUSED_TITLE)),
+                {'event': 'ProcessFailed', 'kind': 0},
+                {'event': 'BrowserProcessExited'},
+                {'call': 'Controller.Close'}] + creation(hosted) + [
+                {'event': 'ContentLoading', 'uri': hosted + '/'},
+                answer(200, IPC_HEADERS('error'), json.dumps(REFUSED_TITLE)),
+                {'event': 'user closes the window'},
+                {'call': 'Controller.Close', 'parent_exists': True}],
+            'absent': [{'result': 'browser gone'}, {'result': 'closed'}],
+            'exit': 0,
+        },
+        # A hung page is asked about once, however often the engine tells; "Wait" leaves it
+        # alone for a while, unless it answers meanwhile; "Reload" brings a new document with a
+        # working bridge; the window still closes with 0 while the question is open.
+        'unresponsive': {
+            'steps': [UNRESPONSIVE] * 3 + [
+                {'do': 'dialog', 'press': 'Wait'}, UNRESPONSIVE,
+                message('plugin:window|title'), UNRESPONSIVE,
+                {'do': 'dialog', 'press': 'Reload', 'wait': True},
+                ipc('plugin%3Awindow%7Ctitle'), UNRESPONSIVE, CLOSE],
+            'expect': [{'event': 'ProcessFailed handled', 'dialogs': [QUESTION_DIALOG]}] * 3 + [
+                {'event': 'user presses', 'label': 'Wait'},
+                {'event': 'ProcessFailed handled', 'dialogs': []},
+                {'call': 'ExecuteScript', 'script': has(json.dumps(REFUSED_TITLE))},
+                {'event': 'ProcessFailed handled', 'dialogs': [QUESTION_DIALOG]},
+                {'event': 'user presses', 'label': 'Reload'},
+                {'call': 'Reload'},
+                {'event': 'ContentLoading', 'uri': hosted + '/'},
+                answer(200, IPC_HEADERS('error'), json.dumps(REFUSED_TITLE)),
+                {'event': 'ProcessFailed handled', 'dialogs': [QUESTION_DIALOG]},
+                {'event': 'user closes the window'}],
+            'checks': [reloads(1)],
             'exit': 0,
         },
         # A runtime before the source kinds: the host falls back to the first filter call.

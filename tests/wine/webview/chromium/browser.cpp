@@ -1,5 +1,6 @@
 #include "tests/wine/webview/chromium/browser.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -20,6 +21,11 @@ void Browser::start(BrowserOptions options,
     std::wstring endpoint_file;
     std::string error;
     bool started = start_browser(options, endpoint_file, endpoint, error);
+    browser->devtools_.set_lost_handler([browser] {
+      for (SessionOwner* owner : browser->owners()) {
+        owner->on_browser_gone();
+      }
+    });
     // A browser that has just written its endpoint may not take connections at once: the
     // endpoint is read again and the connection tried again for a while.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
@@ -82,8 +88,24 @@ void Browser::unroute(const std::string& session) {
   sessions_.erase(session);
 }
 
+std::vector<SessionOwner*> Browser::owners() const {
+  std::vector<SessionOwner*> unique;
+  for (const auto& [session, owner] : sessions_) {
+    if (std::find(unique.begin(), unique.end(), owner) == unique.end()) {
+      unique.push_back(owner);
+    }
+  }
+  return unique;
+}
+
 void Browser::on_event(const std::string& session, const std::string& method,
                        const nlohmann::json& params) {
+  if (session.empty() && method == "Target.targetCrashed") {
+    for (SessionOwner* owner : owners()) {
+      owner->on_target_crashed(params.value("targetId", ""), params.value("status", ""));
+    }
+    return;
+  }
   if (session.empty()) {
     if (method == "Target.targetCreated") {
       const nlohmann::json& info = params["targetInfo"];

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +24,10 @@ class SessionOwner {
                         const nlohmann::json& params) = 0;
   // A new top-level target that this owner's page opened.
   virtual void on_popup(const std::string& target) = 0;
+  // A target's renderer ended; `status` as the browser tells it ("crashed", "killed", "oom").
+  virtual void on_target_crashed(const std::string& target, const std::string& status) = 0;
+  // The browser itself went.
+  virtual void on_browser_gone() = 0;
   virtual const std::string& target() const = 0;
 };
 
@@ -48,6 +53,8 @@ class Browser {
   Browser() = default;
   void on_event(const std::string& session, const std::string& method,
                 const nlohmann::json& params);
+  // Each owner once, whatever its sessions.
+  std::vector<SessionOwner*> owners() const;
 
   DevTools devtools_;
   Site site_;

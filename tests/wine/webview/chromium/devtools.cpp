@@ -32,6 +32,9 @@ void DevTools::read_loop() {
     if (open_) {
       record({{"event", "browser connection lost"}});
       open_ = false;
+      if (on_lost_) {
+        on_lost_();
+      }
     }
   });
 }

@@ -32,6 +32,9 @@ class DevTools {
   void after_answers(std::function<void()> then);
   // Stops reading; commands sent afterwards go nowhere.
   void close();
+  // Runs on the dispatcher's thread when the browser ends the connection (it went), not when
+  // close() does.
+  void set_lost_handler(std::function<void()> lost) { on_lost_ = std::move(lost); }
   bool is_open() const { return open_; }
 
  private:
@@ -43,6 +46,7 @@ class DevTools {
   std::thread reader_;
   bool open_ = false;
   EventHandler on_event_;
+  std::function<void()> on_lost_;
   std::uint64_t next_id_ = 1;
   std::map<std::uint64_t, Answer> waiting_;
   std::vector<std::pair<std::uint64_t, std::function<void()>>> barriers_;

@@ -197,6 +197,16 @@ void PageEngine::close() {
   browser_.shut_down();
 }
 
+void PageEngine::reload() {
+  // A hung page's script would keep the browser from leaving it: the runtime replaces a hung
+  // renderer, the stand-in ends the script.
+  if (hung_) {
+    record({{"event", "hung script ended"}});
+    devtools().call("Runtime.terminateExecution", nlohmann::json::object(), session_);
+  }
+  devtools().call("Page.reload", nlohmann::json::object(), session_);
+}
+
 void PageEngine::on_popup(const std::string& target) {
   // The host handled the request without a web view of its own, so no window may stay.
   record({{"event", "popup target closed"}});
@@ -226,7 +236,6 @@ void PageEngine::on_event(const std::string& session, const std::string& method,
       {"Page.loadEventFired", &PageEngine::load_finished},
       {"Page.frameStoppedLoading", &PageEngine::stopped_loading},
       {"Page.windowOpen", &PageEngine::window_open},
-      {"Inspector.targetCrashed", &PageEngine::target_crashed},
   };
   if (closed_) {
     return;
@@ -256,6 +265,7 @@ void PageEngine::contexts_cleared(const std::string& session, const nlohmann::js
 void PageEngine::target_attached(const std::string&, const nlohmann::json& params) {
   const std::string child = params.value("sessionId", "");
   if (params["targetInfo"].value("type", "") == "iframe") {
+    frame_targets_.insert(params["targetInfo"].value("targetId", ""));
     record({{"event", "frame target attached"}, {"uri", params["targetInfo"].value("url", "")}});
     set_up_session(child, false);
   } else {
@@ -292,8 +302,80 @@ void PageEngine::window_open(const nlohmann::json& params) {
   view_.new_window_requested(params.value("url", ""));
 }
 
-void PageEngine::target_crashed(const nlohmann::json&) {
-  record({{"event", "page crashed"}});
+void PageEngine::on_target_crashed(const std::string& target, const std::string& status) {
+  if (closed_) {
+    return;
+  }
+  const COREWEBVIEW2_PROCESS_FAILED_REASON reason =
+      status == "killed"    ? COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED
+      : status == "oom"     ? COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY
+      : status == "crashed" ? COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED
+                            : COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
+  if (frame_targets_.contains(target)) {
+    record({{"event", "frame renderer gone"}, {"status", status}});
+    view_.process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED, reason);
+    return;
+  }
+  if (target != target_) {
+    return;
+  }
+  // The document went with its renderer, and what waited for it; the browser keeps the target
+  // on its crashed page until the host reloads.
+  record({{"event", "page crashed"}, {"status", status}});
+  leaving_ = false;
+  waiting_scripts_.clear();
+  probe_waiting_ = false;
+  hung_ = false;
+  view_.process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, reason);
+}
+
+void PageEngine::on_browser_gone() {
+  if (!closed_) {
+    record({{"event", "browser gone"}});
+    view_.browser_exited();
+  }
+}
+
+void PageEngine::watch_responsiveness() {
+  if (!watching_) {
+    watching_ = true;
+    probe();
+  }
+}
+
+void PageEngine::probe() {
+  // The runtime tells after a few seconds without an answer, and again every few seconds while
+  // it lasts.
+  constexpr ULONGLONG kUnresponsiveAfterMs = 3000;
+  constexpr ULONGLONG kTellAgainAfterMs = 3000;
+  post_after(500, [this, alive = std::weak_ptr<char>(lifetime_)] {
+    if (alive.expired() || closed_) {
+      return;
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (!probe_waiting_) {
+      probe_waiting_ = true;
+      probe_sent_ = now;
+      devtools().call("Runtime.evaluate", {{"expression", "0"}}, session_,
+                      [this, alive = std::weak_ptr<char>(lifetime_)](const nlohmann::json&,
+                                                                     const nlohmann::json*) {
+                        if (alive.expired()) {
+                          return;
+                        }
+                        probe_waiting_ = false;
+                        if (std::exchange(hung_, false)) {
+                          record({{"event", "page answers again"}});
+                        }
+                      });
+    } else if (now - probe_sent_ >= kUnresponsiveAfterMs &&
+               (!hung_ || now - told_unresponsive_ >= kTellAgainAfterMs)) {
+      hung_ = true;
+      told_unresponsive_ = now;
+      view_.process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
+                           COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE);
+    }
+    probe();
+  });
 }
 
 void PageEngine::frame_navigated(const std::string& session, const nlohmann::json& params) {
@@ -334,6 +416,7 @@ void PageEngine::run_waiting_scripts(const char* where) {
 
 void PageEngine::load_finished(const nlohmann::json&) {
   view_.navigation_completed(!document_failed_);
+  watch_responsiveness();
   const wchar_t* screenshot = _wgetenv(L"KESTRAV_STANDIN_SCREENSHOT");
   if (screenshot == nullptr) {
     return;

@@ -34,10 +34,14 @@ class PageEngine final : public Engine, public SessionOwner {
   void apply_setting(const std::string& name, const nlohmann::json& value) override;
   void set_bounds(const RECT& bounds) override;
   void close() override;
+  void reload() override;
+  const void* browser() const override { return &browser_; }
 
   void on_event(const std::string& session, const std::string& method,
                 const nlohmann::json& params) override;
   void on_popup(const std::string& target) override;
+  void on_target_crashed(const std::string& target, const std::string& status) override;
+  void on_browser_gone() override;
   const std::string& target() const override { return target_; }
 
  private:
@@ -63,7 +67,10 @@ class PageEngine final : public Engine, public SessionOwner {
   // Runs the scripts that waited for the navigation's end in the document now current.
   void run_waiting_scripts(const char* where);
   void window_open(const nlohmann::json& params);
-  void target_crashed(const nlohmann::json& params);
+  // Asks the page something trivial now and then: a page that does not answer for a while is
+  // unresponsive, as the runtime tells it.
+  void watch_responsiveness();
+  void probe();
   DevTools& devtools() { return browser_.devtools(); }
 
   WebView& view_;
@@ -71,6 +78,7 @@ class PageEngine final : public Engine, public SessionOwner {
   std::string target_;
   std::string session_;
   std::set<std::string> frame_sessions_;
+  std::set<std::string> frame_targets_;
   std::vector<std::string> scripts_;
   std::vector<ResourceFilter> filters_;
   // The frame of each live script context, by session and context id.
@@ -88,6 +96,11 @@ class PageEngine final : public Engine, public SessionOwner {
   bool leaving_ = false;
   std::vector<std::pair<std::string, std::function<void(std::string)>>> waiting_scripts_;
   bool closed_ = false;
+  bool watching_ = false;
+  bool probe_waiting_ = false;
+  bool hung_ = false;
+  ULONGLONG probe_sent_ = 0;
+  ULONGLONG told_unresponsive_ = 0;
   // Held-back pages are answered later; a task that finds this gone drops its answer.
   std::shared_ptr<char> lifetime_ = std::make_shared<char>();
 };
