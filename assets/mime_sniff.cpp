@@ -130,7 +130,7 @@ constexpr std::array kFontSignatures = {
 constexpr std::array kArchiveSignatures = {
     Signature{"\x1F\x8B\x08", {}, "application/x-gzip"},
     Signature{"PK\x03\x04", {}, "application/zip"},
-    Signature{"Rar \x1A\x07\0"sv, {}, "application/x-rar-compressed"},
+    Signature{"Rar!\x1A\x07\0"sv, {}, "application/x-rar-compressed"},
 };
 
 constexpr std::array kExecutableSignatures = {
@@ -191,7 +191,7 @@ bool is_webm(std::string_view input) {
     for (std::uint8_t mask = 0x80; number_size < 8 && !(byte_at(input, iter) & mask); mask >>= 1)
       ++number_size;
     iter += number_size;
-    if (iter + 4 >= input.size())
+    if (iter + 4 > input.size())
       return false;
     while (iter < input.size() && input[iter] == '\0')
       ++iter;

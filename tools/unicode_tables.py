@@ -21,6 +21,16 @@ def category_ranges(path, categories):
             yield first, code
 
 
+def property_ranges(path, name):
+    """The code point ranges that a property file such as DerivedCoreProperties.txt gives the
+    property `name`."""
+    for line in pathlib.Path(path).read_text(encoding='utf-8').splitlines():
+        fields = [f.strip() for f in line.split('#', 1)[0].split(';')]
+        if len(fields) == 2 and fields[1] == name:
+            first, _, last = fields[0].partition('..')
+            yield int(first, 16), int(last or first, 16)
+
+
 def merged(ranges):
     out = []
     for first, last in sorted(ranges):

@@ -67,6 +67,9 @@ TEST(MimeSniff, SignatureTables) {
       {mp4("qt  ", "qt  "), std::nullopt},
       {"\x1A\x45\xDF\xA3\x42\x82\x84webm\0\0"s, "video/webm"},
       {"\x1A\x45\xDF\xA3\x42\x82\x84mkv\0\0\0"s, std::nullopt},
+      {"\x1A\x45\xDF\xA3\x42\x82\x84webm"s, "video/webm"},  // "webm" ends the header
+      {"\x1A\x45\xDF\xA3\x42\x82\x84\0\0webm"s, "video/webm"},
+      {"\x1A\x45\xDF\xA3\x42\x82\x84web"s, std::nullopt},
       // Two MPEG-1 Layer III frames at 128 kbit/s and 44.1 kHz, 417 bytes apart.
       {with_size("\xFF\xFB\x90\x00"s, 417) + "\xFF\xFB\x90\x00"s, "audio/mpeg"},
       {with_size("\xFF\xFB\x90\x00"s, 420), std::nullopt},
@@ -78,7 +81,8 @@ TEST(MimeSniff, SignatureTables) {
       {"wOF2", "font/woff2"},
       {"\x1F\x8B\x08", "application/x-gzip"},
       {"PK\3\4", "application/zip"},
-      {"Rar \x1A\x07\0"s, "application/x-rar-compressed"},
+      {"Rar!\x1A\x07\0"s, "application/x-rar-compressed"},
+      {"Rar \x1A\x07\0"s, std::nullopt},  // an old misprint of the signature
       {"\177ELF\2\1", "application/x-executable"},
       {"\xCF\xFA\xED\xFE", "application/x-mach-binary"},
       {"\0asm\1\0\0\0"s, "application/wasm"},

@@ -81,6 +81,35 @@ TEST(Url, ReadsInvalidUtf8AsReplacementCharacters) {
   EXPECT_FALSE(Url::parse("https://exa\xFFmple.com/"));
 }
 
+// UTS #46 with the URL Standard's settings: nontransitional, no hyphen rules, no DNS lengths,
+// no STD3 rules, but the bidi and joiner rules.
+TEST(Url, InternationalHostsFollowTheUrlStandardsIdnaSettings) {
+  struct Case {
+    std::string input;
+    std::optional<std::string> host;
+  };
+  const std::string long_label = "\u00E9" + std::string(70, 'a');
+  const Case cases[] = {
+      {"https://\u2665.net/", "xn--g6h.net"},           // a symbol
+      {"https://\u2615/", "xn--53h"},                   // an emoji
+      {"https://fa\u00DF.de/", "xn--fa-hia.de"},        // sharp s kept
+      {"https://a\u00ADb.com/", "ab.com"},              // a soft hyphen is ignored
+      {"https://-\u00E9-.com/", "xn-----bja.com"},      // leading and trailing hyphen
+      {"https://\u00E9a--b.com/", "xn--a--b-9oa.com"},  // hyphens in 3rd and 4th place
+      {"https://" + long_label + ".com/", "xn--" + std::string(70, 'a') + "-9cg.com"},
+      {"https://\u00E9..com/", "xn--9ca..com"},    // an empty label
+      {"https://\u2260.com/", "xn--1ch.com"},      // valid without the STD3 rules
+      {"https://a\u05D0.com/", std::nullopt},      // Latin and Hebrew in a label
+      {"https://a\u200Db.com/", std::nullopt},     // a joiner out of context
+      {"https://xn--a-\u00E4.pt/", std::nullopt},  // "xn--" on a Unicode label
+      {"https://\uFF05.com/", std::nullopt},       // fullwidth "%" becomes "%"
+  };
+  for (const Case& c : cases) {
+    Result<Url> url = Url::parse(c.input);
+    EXPECT_EQ(url ? std::optional<std::string>(url->hostname()) : std::nullopt, c.host) << c.input;
+  }
+}
+
 TEST(UrlPercentEncode, ComponentSetLeavesOnlyUnreservedMarks) {
   EXPECT_EQ(url::percent_encode(" !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~\x7F\xC3\xA9",
                                 url::EncodeSet::kComponent),

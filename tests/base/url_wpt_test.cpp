@@ -92,13 +92,9 @@ std::string compare(const nlohmann::json& expected, const Result<Url>& parsed) {
   return out.str();
 }
 
-// Internationalised hosts go through libidn2, whose IDNA2008 rules refuse the snowman that the
-// URL Standard's UTS #46 processing maps; its transitional mode would accept it but map ß to ss
-// and skip the bidi checks. These inputs are known to fail for that reason, and no others may.
-const std::set<std::string> kExpectedIdnaFailures = {
-    "ftp://%e2%98%83",
-    "https://%e2%98%83",
-};
+// Internationalised hosts that are known to fail, each with its reason; a listed failure that
+// passes and an unlisted one both fail the test.
+const std::set<std::string> kExpectedIdnaFailures = {};
 
 TEST(UrlWpt, AllAsciiHostCasesPass) {
   nlohmann::json data = load("urltestdata.json");

@@ -54,6 +54,12 @@ TEST(DownloadName, CharactersThatHideOrReorderTextAreDropped) {
       {"re\u00ADpo\u061Crt\U000E0041.txt", "report.txt"},
       // C1 controls.
       {"a\u0085b\u009B\u0080.txt", "ab.txt"},
+      // Line and paragraph separators.
+      {"a\u2028b\u2029.txt", "ab.txt"},
+      // Characters that render as nothing: a combining grapheme joiner, Hangul fillers, a
+      // variation selector (also after an emoji), a Mongolian one.
+      {"in\u034Fvo\u3164i\uFFA0ce\u115F.pdf", "invoice.pdf"},
+      {"\u2764\uFE0F\U000E0100x\u180B.txt", "\u2764x.txt"},
       // Nothing visible may come before a leading dot either.
       {"\u202E.bashrc", "bashrc"},
       // Visible characters of the same blocks stay.
