@@ -104,8 +104,8 @@ class Run:
             os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait()
         # The browser ends when the host closes its web view; one left over would keep the
-        # profile from the next run.
-        profile = 'windows.quorvel.tech/EBWebView'
+        # profile from the next run. Only this prefix's: other builds run browsers of their own.
+        profile = profile_folder()
         deadline = time.monotonic() + 10
         while subprocess.run(['pgrep', '-f', profile], capture_output=True).returncode == 0:
             if time.monotonic() > deadline:
@@ -429,13 +429,19 @@ sessionStorage.setItem('visits', visits);
   if ({hang}) setTimeout(() => {{ for (;;) {{}} }}, 100);
 }})();
 </script>"""
-PROFILE = '/users/root/AppData/Local/windows.quorvel.tech/EBWebView'
+
+
+def profile_folder():
+    """The browser profile of the runs in this build's Wine prefix, as the browser is told it."""
+    return os.path.join(os.environ['KESTRAV_WINE_ROOT'], 'prefix', 'dosdevices', 'c:', 'users',
+                        'root', 'AppData', 'Local', 'windows.quorvel.tech', 'EBWebView')
 
 
 def browser_processes(renderers):
     """The ids of this run's browser process, or of its renderers: Chromium's own processes
     whose command line names the profile, not the shell that watches the browser."""
     found = []
+    profile = '--user-data-dir=' + profile_folder()
     for pid in filter(str.isdigit, os.listdir('/proc')):
         try:
             with open(f'/proc/{pid}/cmdline', 'rb') as cmdline:
@@ -445,8 +451,7 @@ def browser_processes(renderers):
         # Renderers made by the zygote rewrite their command line as one text.
         if len(argv) == 1:
             argv = argv[0].split(' ')
-        if not argv[0].endswith('/chromium') or not any(
-                a.startswith('--user-data-dir=') and a.endswith(PROFILE) for a in argv):
+        if not argv[0].endswith('/chromium') or profile not in argv:
             continue
         if renderers == ('--type=renderer' in argv):
             found.append(int(pid))
