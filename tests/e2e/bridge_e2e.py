@@ -211,12 +211,15 @@ OVERSIZED_PAGE = """<!doctype html>
 
 def case_oversized(args, home):
     """Texts over the bound are refused as too large and hold no room meant for waiting ones;
-    a refused request's body is answered by its size, then its JSON, first."""
+    while the two slow texts hold the page's whole waiting room, a long text is refused for the
+    room without being read, so before its size in bytes is known; a refused request's body is
+    answered by its size, then its JSON, first."""
     def judge(server):
         report = server.next_report("the answers", timeout=60)
         answers = report["answers"]
         too_large = "IPC message is larger than 16777216 bytes"
-        check(answers == [ANSWERS["refused_title"]] * 2 + [too_large] * 4,
+        no_room = "IPC text refused: too many large texts from this page are waiting to be parsed"
+        check(answers == [ANSWERS["refused_title"]] * 2 + [too_large] + [no_room] * 3,
               f"answers: {[a[:80] for a in answers]}")
         refused = [200, json.dumps(ANSWERS["refused_title"])]
         bodies = [refused, [500, "request body is larger than 67108864 bytes"], refused,
