@@ -66,6 +66,14 @@ std::shared_ptr<const void> BoundedWorker::reserve(std::string_view owner, std::
   return std::shared_ptr<const void>(accounts_.get(), std::move(release));
 }
 
+bool BoundedWorker::has_room(std::string_view owner, std::size_t bytes) const {
+  std::lock_guard lock(accounts_->mutex);
+  auto held = accounts_->per_owner.find(owner);
+  const std::size_t owner_bytes = held == accounts_->per_owner.end() ? 0 : held->second;
+  return bytes <= limits_.per_owner - std::min(owner_bytes, limits_.per_owner) &&
+         bytes <= limits_.total - std::min(accounts_->total, limits_.total);
+}
+
 std::size_t BoundedWorker::reserved(std::string_view owner) const {
   std::lock_guard lock(accounts_->mutex);
   auto held = accounts_->per_owner.find(owner);

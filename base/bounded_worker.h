@@ -51,6 +51,9 @@ class BoundedWorker {
   // its running job is asked to stop.
   void drop(std::string_view owner);
 
+  // Any thread. Whether `bytes` more for `owner` would be reserved now.
+  bool has_room(std::string_view owner, std::size_t bytes) const;
+
   // The bytes reserved now: for the owner, and in all.
   std::size_t reserved(std::string_view owner) const;
   std::size_t reserved() const;

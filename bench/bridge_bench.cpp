@@ -40,6 +40,7 @@ struct Fixture {
       .app_commands = {},
       .parse_in_background = {},
       .post_to_main = {},
+      .background_room = {},
   }};
 };
 
@@ -115,6 +116,7 @@ void BM_WorstMessageOnTheMainThread(benchmark::State& state) {
                                    })
                                  : nullptr,
       .post_to_main = {},
+      .background_room = {},
   }};
   const std::string head = R"({"cmd":"plugin:window|title","callback":1,"error":2,"payload":[)";
   const std::string tail = R"([]],"options":null,"__KESTRAV_INVOKE_KEY__":"0123456789abcdefghij"})";

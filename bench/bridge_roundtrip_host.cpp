@@ -105,6 +105,9 @@ class TimedWebView : public platform::WebView {
           handler(std::move(message), std::move(sender));
         });
   }
+  void set_host_message_room(platform::HostMessageRoom room) override {
+    inner_->set_host_message_room(std::move(room));
+  }
   void set_page_load_handler(platform::PageLoadHandler handler) override {
     inner_->set_page_load_handler(std::move(handler));
   }

@@ -29,10 +29,9 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from bridge_e2e import FLOOD_PAGE  # noqa: E402
-from bridge_pages import BRIDGE_JS  # noqa: E402
-from e2e import REPORT_JS  # noqa: E402
-from testkit.program import Program  # noqa: E402
-from testkit.server import Server  # noqa: E402
+from testkit.bridge_pages import BRIDGE_JS  # noqa: E402
+from testkit.case import shown  # noqa: E402
+from testkit.server import REPORT_JS  # noqa: E402
 from testkit.x11 import Xvfb, close_window, find_window  # noqa: E402
 
 # Where the page has posted its forty texts and starts its short requests.
@@ -138,9 +137,8 @@ def close_and_time(args, program, window):
 
 
 def run_once(args, home):
-    server = Server({"/": EARLY_PAGE if args.close_early else FLOOD_PAGE})
-    program = Program([args.host, server.origin + "/"], home)
-    try:
+    page = EARLY_PAGE if args.close_early else FLOOD_PAGE
+    with shown(args.host, home, {"/": page}) as (server, program):
         window = find_window(program)
         if args.close_early:
             server.next_report("that it has posted the flood", timeout=600)
@@ -151,9 +149,6 @@ def run_once(args, home):
         exit_s, code, peak = close_and_time(args, program, window)
         return {"peak": peak, "exit_s": exit_s, "code": code, "waits": answers["waits"],
                 "counts": answers["counts"]}
-    finally:
-        program.kill()
-        server.close()
 
 
 # The request form with the worst-shaped text as a JSON body, refused: it is still read through.
@@ -173,16 +168,11 @@ FORMS = {
 
 
 def run_side(args, home, program_path, page):
-    server = Server({"/": page})
-    program = Program([program_path, server.origin + "/"], home)
-    try:
+    with shown(program_path, home, {"/": page}) as (server, program):
         window = find_window(program)
         waits = server.next_report("the short round trips", timeout=600)["waits"]
         exit_s, code, peak = close_and_time(args, program, window)
         return {"peak": peak, "exit_s": exit_s, "code": code, "waits": waits}
-    finally:
-        program.kill()
-        server.close()
 
 
 def side_line(name, r):

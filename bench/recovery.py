@@ -18,8 +18,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
 from recovery_e2e import kill_web_process, new_document, start  # noqa: E402
-from testkit.program import expect_clean_exit  # noqa: E402
-from testkit.x11 import close_window, find_window  # noqa: E402
+from testkit.case import closed_cleanly  # noqa: E402
 
 # Automatic recoveries a program makes before it asks (shell/recovery.h).
 KILLS_PER_PROGRAM = 3
@@ -34,9 +33,8 @@ def main():
     times = []
     with tempfile.TemporaryDirectory(prefix="kestrav-bench-") as home:
         while len(times) < args.runs:
-            server, program = start(args, home)
-            try:
-                window = find_window(program)
+            with (start(args, home) as (server, program),
+                  closed_cleanly(args.close_tool, program)):
                 seen = set()
                 new_document(server, seen)
                 for _ in range(min(KILLS_PER_PROGRAM, args.runs - len(times))):
@@ -45,11 +43,6 @@ def main():
                     kill_web_process(program)
                     killed_at = time.time()
                     times.append(new_document(server, seen)["answeredAt"] / 1000 - killed_at)
-                close_window(args.close_tool, window)
-                expect_clean_exit(program)
-            finally:
-                program.kill()
-                server.close()
     print(f"kill to first bridge answer: median {statistics.median(times) * 1000:7.1f} ms  "
           f"(min {min(times) * 1000:.1f}, max {max(times) * 1000:.1f}, {len(times)} runs)")
 

@@ -9,10 +9,13 @@
 namespace kestrav::bridge {
 
 // One known to be larger than kMaxJsonText (bridge/input_limits.h) is not copied whole: `text` is
-// then its head, at most kHostMessageHead bytes, and `cut` is set.
+// then its head, at most kHostMessageHead bytes, and `cut` is set. One the transport has no room
+// to parse (Transport::room_for_host_message) is not read out of the engine: `text` is then its
+// head, and `unread` is set.
 struct HostMessage {
   SharedText text;
   bool cut = false;
+  bool unread = false;
 };
 
 // A text that a backend reads out of its engine in pieces, so that the engine's conversion

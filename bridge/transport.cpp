@@ -87,6 +87,7 @@ Transport::Transport(TransportConfig config)
       app_commands_(std::move(config.app_commands)),
       parse_in_background_(std::move(config.parse_in_background)),
       post_to_main_(std::move(config.post_to_main)),
+      background_room_(std::move(config.background_room)),
       data_queue_(std::make_shared<ChannelDataQueue>()) {
   register_family(channel_family(data_queue_));
 }
@@ -205,9 +206,14 @@ void Transport::handle_host_message(HostMessage message, std::string_view webvie
     return;
   }
   webview = webview->bind_to_current_document();
+  const SharedText text = message.text;
+  if (message.unread) {
+    finish_host_message({Failure{too_many_waiting_texts_text()}, find_error_id(*text)},
+                        std::move(webview));
+    return;
+  }
   // A text over the bound, cut by the backend or not, is refused without a trip through the
   // background, so it holds none of the budget for waiting texts.
-  const SharedText text = message.text;
   const bool too_large = message.cut || text->size() > kMaxJsonText;
   const std::size_t text_size = too_large ? 0 : text->size();
   const bool taken = parse_then(
@@ -223,6 +229,11 @@ void Transport::handle_host_message(HostMessage message, std::string_view webvie
     finish_host_message({Failure{too_many_waiting_texts_text()}, find_error_id(*text)},
                         std::move(webview));
   }
+}
+
+bool Transport::room_for_host_message(std::string_view webview_label, std::size_t bytes) const {
+  return !parse_in_background_ || bytes < kParseInBackgroundFrom || bytes > kMaxJsonText ||
+         !background_room_ || background_room_(webview_label, bytes);
 }
 
 void Transport::finish_host_message(ReadMessage read, std::shared_ptr<WebViewRef> webview) {

@@ -52,6 +52,8 @@ struct TransportConfig {
   // The main thread's queue, for a background check that reads a body piece by piece there.
   // Without it such bodies are checked on the main thread.
   PostToMain post_to_main;
+  // Whether the background would take a text of `bytes` for the owner now; without it, always.
+  std::function<bool(std::string_view owner, std::size_t bytes)> background_room;
 };
 
 // The worst-shaped JSON text of this size takes about 10 ms to parse.
@@ -69,6 +71,10 @@ class Transport {
                           http::Respond respond);
   void handle_host_message(HostMessage message, std::string_view webview_label,
                            std::string_view sender_address);
+  // Main thread. Whether a host message of at least `bytes` from the web view would be parsed:
+  // when not, it is refused as a text there is no room for, and a backend need not read it out of
+  // its engine (HostMessage::unread).
+  bool room_for_host_message(std::string_view webview_label, std::size_t bytes) const;
 
   const std::shared_ptr<ChannelDataQueue>& data_queue() const { return data_queue_; }
 
@@ -97,6 +103,7 @@ class Transport {
   CommandHandler app_commands_;
   BackgroundWork parse_in_background_;
   PostToMain post_to_main_;
+  std::function<bool(std::string_view owner, std::size_t bytes)> background_room_;
   std::shared_ptr<ChannelDataQueue> data_queue_;
   UrlCache origin_headers_;
   UrlCache sender_addresses_;

@@ -57,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       .app_commands = answer_from_payload,
       .parse_in_background = {},
       .post_to_main = {},
+      .background_room = {},
   });
   std::string_view text(reinterpret_cast<const char*>(bytes), size);
   // A first line, when there is one, is the sender's address.

@@ -37,6 +37,7 @@ bridge::Transport& transport() {
           },
       .parse_in_background = {},
       .post_to_main = {},
+      .background_room = {},
   });
   return instance;
 }

@@ -109,6 +109,8 @@ Application::Application(std::unique_ptr<platform::Backend> backend, AppBuilder 
           [this](std::function<void()> task) { backend_->loop().post(std::move(task)); }),
       .post_to_main =
           [this](std::function<void()> task) { backend_->loop().post(std::move(task)); },
+      .background_room = [this](std::string_view owner,
+                                std::size_t bytes) { return text_parser_->has_room(owner, bytes); },
   });
   for (bridge::CommandFamily& family : bridge::core_families(context_.permissions.manifests)) {
     transport_->register_family(on_workers(std::move(family), *command_workers_));
@@ -272,6 +274,9 @@ void Application::register_bridge(platform::WebView& web_view, const WindowConfi
       [this, label = config.label](bridge::HostMessage message, std::string sender) {
         transport_->handle_host_message(std::move(message), label, sender);
       });
+  web_view.set_host_message_room([this, label = config.label](std::size_t bytes) {
+    return transport_->room_for_host_message(label, bytes);
+  });
   // A new document has none of the old one's listeners, and its data was meant for another page.
   web_view.set_page_load_handler(
       [this, label = config.label](platform::PageLoadStage stage, const std::string&) {

@@ -87,6 +87,9 @@ using SchemeHandler = std::function<void(http::Request, http::Respond)>;
 // The text posted by the page (only its head when it is known to be over the bound, see
 // bridge::HostMessage) and the address of the document the web view shows.
 using HostMessageHandler = std::function<void(bridge::HostMessage message, std::string sender_url)>;
+// Main thread: whether a posted text of at least `bytes` would be read; when not, a backend may
+// hand over its head alone, unread (bridge::HostMessage).
+using HostMessageRoom = std::function<bool(std::size_t bytes)>;
 
 // Asked on the main thread before the web view leaves for `url` (top-level navigations, new
 // documents included); false cancels the navigation.
@@ -124,6 +127,7 @@ class WebView {
   virtual bool register_scheme(const std::string& name, SchemeHandler handler) = 0;
 
   virtual void set_host_message_handler(HostMessageHandler handler) = 0;
+  virtual void set_host_message_room(HostMessageRoom room) = 0;
   virtual void set_page_load_handler(PageLoadHandler handler) = 0;
   virtual void set_navigation_handler(NavigationHandler handler) = 0;
 

@@ -172,6 +172,14 @@ void WebViewCore::set_host_message_handler(HostMessageHandler handler) {
   host_message_handler_ = std::move(handler);
 }
 
+void WebViewCore::set_host_message_room(HostMessageRoom room) {
+  host_message_room_ = std::move(room);
+}
+
+bool WebViewCore::host_message_room(std::size_t bytes) {
+  return !host_message_room_ || loop_.guard(true, [&] { return host_message_room_(bytes); });
+}
+
 void WebViewCore::set_page_load_handler(PageLoadHandler handler) {
   page_load_handler_ = std::move(handler);
 }

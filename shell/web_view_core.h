@@ -42,6 +42,7 @@ class WebViewCore : public WebView {
  public:
   bool register_scheme(const std::string& name, SchemeHandler handler) final;
   void set_host_message_handler(HostMessageHandler handler) final;
+  void set_host_message_room(HostMessageRoom room) final;
   void set_page_load_handler(PageLoadHandler handler) final;
   void set_navigation_handler(NavigationHandler handler) final;
   void evaluate_script(std::string script) final;
@@ -81,6 +82,9 @@ class WebViewCore : public WebView {
   bool has_page_load_handler() const { return static_cast<bool>(page_load_handler_); }
   void deliver_host_message(bridge::HostMessage message, std::string sender_url);
   bool has_host_message_handler() const { return static_cast<bool>(host_message_handler_); }
+  // Whether a posted text of at least `bytes` is worth reading out of the engine; true without a
+  // room set, and after a failure.
+  bool host_message_room(std::size_t bytes);
 
   const std::vector<std::string>& scheme_names() const { return scheme_names_; }
   // Hands the request to the handler of `scheme` (one of scheme_names()). Its answer reaches
@@ -106,6 +110,7 @@ class WebViewCore : public WebView {
   std::vector<std::string> scheme_names_;
   std::vector<SchemeHandler> scheme_handlers_;
   HostMessageHandler host_message_handler_;
+  HostMessageRoom host_message_room_;
   PageLoadHandler page_load_handler_;
   NavigationHandler navigation_handler_;
 };

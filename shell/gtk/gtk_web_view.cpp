@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,16 +72,47 @@ SharedText utf8_text(JSCValue* text) {
   return share_text(std::shared_ptr<GBytes>(bytes, &g_bytes_unref), std::string_view(data, size));
 }
 
+std::size_t length_of(JSCValue* value) {
+  return static_cast<std::size_t>(
+      std::max(0, jsc_value_to_int32(owned(jsc_value_object_get_property(value, "length")).get())));
+}
+
+// The head of a text that is not read out whole: as many UTF-16 code units as the head has
+// bytes, which is at least as long.
+bridge::HostMessage unread_text(JSCValue* text) {
+  auto head = owned(jsc_value_object_invoke_method(text, "slice", G_TYPE_INT, 0, G_TYPE_INT,
+                                                   static_cast<int>(bridge::kHostMessageHead),
+                                                   G_TYPE_NONE));
+  return bridge::HostMessage{.text = utf8_text(head.get()), .cut = false, .unread = true};
+}
+
 // The text a page posted, as the shell's forwarder sends it (shell/top_frame_channel.h): the text
 // itself, its pieces, or for one over the bound its head alone. Nothing for any other value,
-// which the forwarder never sends.
-std::optional<bridge::HostMessage> read_posted_text(JSCValue* value) {
+// which the forwarder never sends. A text the shell has no room to parse is not read out: the
+// engine's UTF-8 copy of a long one takes the main thread tens of milliseconds, which the short
+// requests behind it would wait for. Its length in UTF-16 code units is at most its UTF-8 size.
+std::optional<bridge::HostMessage> read_posted_text(JSCValue* value,
+                                                    const std::function<bool(std::size_t)>& room) {
   if (jsc_value_is_string(value)) {
+    if (!room(length_of(value))) {
+      return unread_text(value);
+    }
     return bridge::HostMessage{utf8_text(value), false};
   }
   if (jsc_value_is_array(value)) {
     const std::int32_t count =
         jsc_value_to_int32(owned(jsc_value_object_get_property(value, "length")).get());
+    std::size_t length = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+      auto piece = owned(jsc_value_object_get_property_at_index(value, static_cast<guint>(i)));
+      if (!jsc_value_is_string(piece.get())) {
+        return std::nullopt;
+      }
+      length += length_of(piece.get());
+    }
+    if (count > 0 && !room(length)) {
+      return unread_text(owned(jsc_value_object_get_property_at_index(value, 0)).get());
+    }
     bridge::HostMessagePieces pieces;
     for (std::int32_t i = 0; i < count; ++i) {
       auto piece = owned(jsc_value_object_get_property_at_index(value, static_cast<guint>(i)));
@@ -321,8 +353,9 @@ void GtkShellWebView::on_script_message(WebKitUserContentManager*, WebKitJavascr
   }
   // Copies allocate: inside the guard, so that a failure cannot cross the engine's frames.
   web_view->loop_.guard([&] {
-    std::optional<bridge::HostMessage> posted =
-        read_posted_text(webkit_javascript_result_get_js_value(message));
+    std::optional<bridge::HostMessage> posted = read_posted_text(
+        webkit_javascript_result_get_js_value(message),
+        [web_view](std::size_t bytes) { return web_view->host_message_room(bytes); });
     if (!posted) {
       return;
     }

@@ -8,9 +8,9 @@
 // pumps it: run(), run_pending() or one of the waiting helpers.
 
 #include <atomic>
-#include <cstdint>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -117,6 +117,8 @@ class FakeWebView : public platform::WebViewCore {
   // document it loads reports it, and ends without replacing the document.
   void start_navigation(std::uint64_t id) { navigation_started(id); }
   void end_navigation(std::uint64_t id) { navigation_ended(id); }
+  // Whether the shell wants a posted text of at least `bytes` read (WebViewCore).
+  using WebViewCore::host_message_room;
   // Reports a page load of `page_url` (default: the current address): started, committed (a new
   // document), finished.
   void load_page(std::optional<std::string> page_url = std::nullopt);

@@ -22,11 +22,15 @@ TEST(BoundedWorker, ReservationsCountAgainstBothBoundsWhileTheyLive) {
   EXPECT_FALSE(worker.reserve("c", 1));  // the total is reached
   EXPECT_EQ(worker.reserved("a"), 10u);
   EXPECT_EQ(worker.reserved(), 15u);
+  EXPECT_TRUE(worker.has_room("c", 0));
+  EXPECT_FALSE(worker.has_room("c", 1));
 
   auto carried = a;  // a token counts until its last copy goes
   a.reset();
   EXPECT_FALSE(worker.reserve("c", 1));
   carried.reset();
+  EXPECT_TRUE(worker.has_room("a", 10));
+  EXPECT_FALSE(worker.has_room("a", 11));
   EXPECT_TRUE(worker.reserve("c", 10));
   EXPECT_FALSE(worker.reserve("a", 11));
   EXPECT_EQ(worker.reserved("a"), 0u);

@@ -76,6 +76,7 @@ TEST(ChannelStress, ConcurrentSendsAndFetchesLoseNothing) {
       .app_commands = {},
       .parse_in_background = {},
       .post_to_main = {},
+      .background_room = {},
   });
 
   std::mutex results_mutex;

@@ -91,6 +91,7 @@ class TransportTest : public ::testing::Test {
         .app_commands = std::move(app_commands),
         .parse_in_background = background,
         .post_to_main = post_to_main,
+        .background_room = background_room,
     });
     transport->register_family(CommandFamily{
         .name = "window",
@@ -126,6 +127,7 @@ class TransportTest : public ::testing::Test {
   std::shared_ptr<RecordingWebView> webview = std::make_shared<RecordingWebView>();
   BackgroundWork background;
   PostToMain post_to_main;
+  std::function<bool(std::string_view, std::size_t)> background_room;
   std::optional<Transport> transport;
 };
 
@@ -197,6 +199,36 @@ TEST_F(TransportTest, WrongInvokeKeyGetsNoAnswerAndOneLineWithoutKeys) {
   EXPECT_EQ(err.find(kKey), std::string::npos);
   EXPECT_EQ(err.find("wrong-key-value"), std::string::npos);
   EXPECT_EQ(err.find("other-wrong-key"), std::string::npos);
+}
+
+// A backend asks before it reads a long text out of its engine: one there is no room to parse is
+// refused from its head alone.
+TEST_F(TransportTest, TextsWithoutRoomNeedNotBeRead) {
+  EXPECT_TRUE(transport->room_for_host_message("main", kMaxJsonText));  // no background
+  background = [](std::string_view, std::size_t, std::function<void(std::stop_token)>,
+                  std::function<void()>) { return false; };
+  std::vector<std::pair<std::string, std::size_t>> asked;
+  background_room = [&](std::string_view owner, std::size_t bytes) {
+    asked.emplace_back(owner, bytes);
+    return false;
+  };
+  make_transport();
+  EXPECT_TRUE(transport->room_for_host_message("main", kParseInBackgroundFrom - 1));
+  EXPECT_FALSE(transport->room_for_host_message("main", kParseInBackgroundFrom));
+  EXPECT_FALSE(transport->room_for_host_message("main", kMaxJsonText));
+  // Over the bound it is refused as too large, from the head the backend cuts anyway.
+  EXPECT_TRUE(transport->room_for_host_message("main", kMaxJsonText + 1));
+  EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::size_t>>{
+                       {"main", kParseInBackgroundFrom}, {"main", kMaxJsonText}}));
+
+  const std::string refusal = too_many_waiting_texts_text();
+  transport->handle_host_message(
+      HostMessage{.text = share_text(message("hello").substr(0, 60)), .cut = false, .unread = true},
+      "main", kHosted);
+  EXPECT_EQ(webview->scripts(),
+            (std::vector<std::string>{
+                "console.error(\"" + refusal + "\")",
+                "window.__KESTRAV_INTERNALS__.runCallback(2, \"" + refusal + "\")"}));
 }
 
 TEST_F(TransportTest, MismatchLinesStopAfterAFewWithACount) {
@@ -645,6 +677,7 @@ TEST_F(TransportTest, LargeTextsAreParsedInTheBackgroundAndHandledAfterwards) {
             return true;
           },
       .post_to_main = {},
+      .background_room = {},
   });
   auto run_handed_over = [&] {
     for (auto& [work, finish] : std::exchange(handed_over, {})) {

@@ -3,41 +3,33 @@
 forms with the shell's refusals, the fallback from the request form to the message form, large
 results through the channel-fetch path, and the event channel with the window's own events.
 The pages and the reports expected of them are shared with the Windows product's run in
-Chromium (bridge_pages.py).
+Chromium (tests/testkit/bridge_pages.py).
 
 Each case starts an X server of its own (Xvfb). Exit status 0 when the case passes.
 """
 
 import argparse
 import json
-import os
 import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bridge_pages import (ANSWERS, BRIDGE_JS, CLOSE_HEARD, EVENTS_PAGE,  # noqa: E402
-                          FRAME_PAGE, FRAMES_PAGE, GLOBALS_PAGE, LINUX, QUIET, STRICT_PAGE,
-                          check_events, check_frame_reports, check_globals, check_strict)
-from testkit.checks import check, quiet_until, wait_for  # noqa: E402
-from testkit.program import Program, expect_clean_exit, run_case  # noqa: E402
-from testkit.server import Server  # noqa: E402
-from testkit.x11 import client_size, close_window, find_window, window_exists  # noqa: E402
+from testkit.bridge_pages import (ANSWERS, BRIDGE_JS, CLOSE_HEARD, EVENTS_PAGE, FRAME_PAGE,
+                                  FRAMES_PAGE, GLOBALS_PAGE, LINUX, QUIET, STRICT_PAGE,
+                                  check_events, check_frame_reports, check_globals,
+                                  check_strict)
+from testkit.case import closed_cleanly, shown
+from testkit.checks import check, quiet_until, wait_for
+from testkit.program import run_case
+from testkit.x11 import client_size, close_window, window_exists
 
 
 def page_case(args, home, host, pages, judge):
     """`host` showing the server's "/" of `pages`; `judge(server)` reads and checks its reports,
     then the window is closed and the program must end cleanly."""
-    server = Server(pages)
-    program = Program([host, server.origin + "/"], home)
-    try:
-        window = find_window(program)
+    with (shown(host, home, pages) as (server, program),
+          closed_cleanly(args.close_tool, program)):
         judge(server)
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
 
 
 def product_page(args, home, page, judge):
@@ -59,10 +51,8 @@ def case_strict(args, home):
 
 def case_events(args, home):
     """A context that grants the event family: listeners, window events, close requests."""
-    server = Server({"/": EVENTS_PAGE})
-    program = Program([args.bridge_host, server.origin + "/"], home)
-    try:
-        window = find_window(program)
+    with (shown(args.bridge_host, home, {"/": EVENTS_PAGE}) as (server, program),
+          closed_cleanly(args.close_tool, program) as window):
         check_events(server.next_report("its listeners"), LINUX)
 
         subprocess.run(["xdotool", "windowsize", window, "1000", "700"], check=True)
@@ -85,11 +75,6 @@ def case_events(args, home):
               "the window closed although a WebviewWindow listener claimed the request")
 
         # Now only an Any listener is left: the window closes as usual.
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
 
 
 def case_frames(args, home):
@@ -226,12 +211,15 @@ OVERSIZED_PAGE = """<!doctype html>
 
 def case_oversized(args, home):
     """Texts over the bound are refused as too large and hold no room meant for waiting ones;
-    a refused request's body is answered by its size, then its JSON, first."""
+    while the two slow texts hold the page's whole waiting room, a long text is refused for the
+    room without being read, so before its size in bytes is known; a refused request's body is
+    answered by its size, then its JSON, first."""
     def judge(server):
         report = server.next_report("the answers", timeout=60)
         answers = report["answers"]
         too_large = "IPC message is larger than 16777216 bytes"
-        check(answers == [ANSWERS["refused_title"]] * 2 + [too_large] * 4,
+        no_room = "IPC text refused: too many large texts from this page are waiting to be parsed"
+        check(answers == [ANSWERS["refused_title"]] * 2 + [too_large] + [no_room] * 3,
               f"answers: {[a[:80] for a in answers]}")
         refused = [200, json.dumps(ANSWERS["refused_title"])]
         bodies = [refused, [500, "request body is larger than 67108864 bytes"], refused,
@@ -278,10 +266,9 @@ NAVIGATING_PAGE = """<!doctype html>
 
 def case_sender_address(args, home):
     """Host messages sent while a navigation is under way come from the document shown."""
-    server = Server({"/": NAVIGATING_PAGE, "/held": None})
-    program = Program([args.bridge_host, server.origin + "/"], home)
-    try:
-        window = find_window(program)
+    pages = {"/": NAVIGATING_PAGE, "/held": None}
+    with (shown(args.bridge_host, home, pages) as (server, program),
+          closed_cleanly(args.close_tool, program)):
         granted = {"ok": None}
         first = server.next_report("its first emit")
         check(first == {"before": granted},
@@ -303,11 +290,6 @@ def case_sender_address(args, home):
         check(len(while_held) >= 10, f"only {len(while_held)} answers while the load was held")
         check(all(answer == granted for _, answer in during),
               f"answers during the navigation: {[a for _, a in during if a != granted][:3]}")
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
 
 
 # Host messages long enough to cross in pieces, made of surrogate pairs: with and without a
@@ -366,10 +348,9 @@ window.__KESTRAV_INTERNALS__.invoke('whence', {{tag: 'new'}})
 
 def case_cross_site(args, home):
     """No host message of a document left for another site is credited to the new one."""
-    server = Server({"/": CROSS_SITE_PAGE, "/next": NEXT_PAGE})
-    program = Program([args.bridge_host, server.origin + "/"], home)
-    try:
-        window = find_window(program)
+    pages = {"/": CROSS_SITE_PAGE, "/next": NEXT_PAGE}
+    with (shown(args.bridge_host, home, pages) as (server, program),
+          closed_cleanly(args.close_tool, program)):
         new = f"http://localhost:{server.port}/"
         seen = quiet_until(program.next_line, f'whence "quiet" {new}', "the new page's marker")
         check(f'whence "new" {new}' in seen, f"the new page's own message: {seen[-5:]}")
@@ -378,11 +359,6 @@ def case_cross_site(args, home):
         check(credited, f"the old page posted nothing: {seen[:5]}")
         wrong = [address for address in credited if address != server.origin + "/"]
         check(not wrong, f"{len(wrong)} of {len(credited)} old messages credited to {set(wrong)}")
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
 
 
 # Page A listens for an event, asks for an answer that comes later, and goes to B, which goes

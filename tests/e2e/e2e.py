@@ -12,20 +12,14 @@ import subprocess
 import sys
 import time
 
+from testkit.case import closed_cleanly, shown
 from testkit.checks import check, quiet_until, wait_for
 from testkit.program import Program, expect_clean_exit, expect_failure_report, run_case
-from testkit.server import Server
+from testkit.server import REPORT_JS, Server
 from testkit.x11 import TITLE, client_size, close_window, find_window, window_exists, xdotool
 
 IDENTIFIER = "windows.quorvel.tech"
 
-
-# Page templates are str.format() texts: {origin} and {port} are filled in, braces are doubled.
-REPORT_JS = """
-function report(value) {{
-  return fetch('{origin}/report', {{method: 'POST', body: JSON.stringify(value)}});
-}}
-"""
 
 WINDOW_PAGE = """<!doctype html><title>page title is not the window title</title>
 <script>""" + REPORT_JS + """
@@ -40,57 +34,43 @@ SCALES = {"window": 1, "scaled": 2}
 def case_window(args, home, scale):
     """Title from the first frame, inner size, minimum size after a small resize, close -> 0;
     at scale factor 2 the sizes double in physical pixels."""
-    server = Server({"/": WINDOW_PAGE})
-    server.release_pages.clear()  # the page waits until the window has been looked at
-    program = Program([args.host, server.origin + "/"], home,
-                      **({"GDK_SCALE": str(scale)} if scale != 1 else {}))
-    try:
-        window = find_window(program)
-        size = client_size(window)
-        check(size == (1200 * scale, 800 * scale), f"client area {size} at scale {scale}")
-        server.release_pages.set()
-        server.next_report("that it loaded")
-        check(xdotool("getwindowname", window) == TITLE, "the page changed the window title")
+    with Server({"/": WINDOW_PAGE}) as server:
+        server.release_pages.clear()  # the page waits until the window has been looked at
+        with (Program([args.host, server.origin + "/"], home,
+                      **({"GDK_SCALE": str(scale)} if scale != 1 else {})) as program,
+              closed_cleanly(args.close_tool, program) as window):
+            size = client_size(window)
+            check(size == (1200 * scale, 800 * scale), f"client area {size} at scale {scale}")
+            server.release_pages.set()
+            server.next_report("that it loaded")
+            check(xdotool("getwindowname", window) == TITLE, "the page changed the window title")
 
-        # Without a window manager the X server takes the resize as asked; GTK puts the
-        # minimum back at once.
-        subprocess.run(["xdotool", "windowsize", window, "600", "400"], check=True)
-        minimum = (900 * scale, 600 * scale)
-        wait_for(f"the window to settle at {minimum}", lambda: client_size(window) == minimum,
-                 timeout=5)
-
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
+            # Without a window manager the X server takes the resize as asked; GTK puts the
+            # minimum back at once.
+            subprocess.run(["xdotool", "windowsize", window, "600", "400"], check=True)
+            minimum = (900 * scale, 600 * scale)
+            wait_for(f"the window to settle at {minimum}", lambda: client_size(window) == minimum,
+                     timeout=5)
         check(os.path.isdir(os.path.join(program.data_home, IDENTIFIER)),
               "the web view's data folder was not made below the local data folder")
-    finally:
-        program.kill()
-        server.close()
 
 
 def case_setup_failure(args, home):
     """A window naming a parent that does not exist fails the setup: report and status 101."""
-    server = Server({"/": WINDOW_PAGE})
-    program = Program([args.host, server.origin + "/", "--orphan-window"], home)
-    try:
+    with shown(args.host, home, {"/": WINDOW_PAGE}, extra=["--orphan-window"]) as (_, program):
         expect_failure_report(
             program, r"shell\\run:\d+:\d+",
             'Failed to setup app: parent window "nobody" of window "orphan" not found')
-    finally:
-        program.kill()
-        server.close()
 
 
 def case_no_display(args, home):
     """Without a display the application cannot be built: report from the entry, status 101."""
-    program = Program([args.host, "http://127.0.0.1:9/"], home, DISPLAY=None, WAYLAND_DISPLAY=None)
-    try:
+    with Program([args.host, "http://127.0.0.1:9/"], home, DISPLAY=None,
+                 WAYLAND_DISPLAY=None) as program:
         expect_failure_report(
             program, re.escape("src\\main:7:6"),
             "error while running kestrav application: cannot open the display: "
             "GTK failed to initialize")
-    finally:
-        program.kill()
 
 
 PAGE_MAIN = """<!doctype html>
@@ -130,10 +110,9 @@ parent.postMessage({{frame: location.search.slice(1),
 
 def case_page(args, home):
     """The host script in the top document and in frames, window.open and window.close()."""
-    server = Server({"/": PAGE_MAIN, "/frame?same": PAGE_FRAME, "/frame?cross": PAGE_FRAME})
-    program = Program([args.host, server.origin + "/"], home)
-    try:
-        window = find_window(program)
+    pages = {"/": PAGE_MAIN, "/frame?same": PAGE_FRAME, "/frame?cross": PAGE_FRAME}
+    with (shown(args.host, home, pages) as (server, program),
+          closed_cleanly(args.close_tool, program) as window):
         result = server.next_report("its scripts")
         check(result["early"], "window.ipc missing before the page's first script")
         check(result["frames"] == {"same": True, "cross": True},
@@ -151,12 +130,6 @@ def case_page(args, home):
         check(program.running(), "window.close() ended the program")
         check(window_exists(window), "window.close() closed the main window")
         check("/popup" not in server.requested, "window.open loaded its page")
-
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
 
 
 BACKEND_PAGE = """<!doctype html>
@@ -189,10 +162,8 @@ BACKEND_PAGE = """<!doctype html>
 
 def case_backend(args, home):
     """Scheme requests and responses, host messages, ordered evaluations from other threads."""
-    server = Server({"/": BACKEND_PAGE})
-    page = server.origin + "/"
-    program = Program([args.backend_host, page], home)
-    try:
+    with shown(args.backend_host, home, {"/": BACKEND_PAGE}) as (server, program):
+        page = server.origin + "/"
         window = find_window(program)
         result = server.next_report("its requests")
         check("fetchError" not in result, f"fetch failed: {result.get('fetchError')}")
@@ -230,37 +201,24 @@ def case_backend(args, home):
         program.wait_line("close requested")
         program.wait_line("destroyed")
         expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
 
 def case_assets(args, home):
     """The asset scheme's redirect page runs its inline script under the served policy, which
     carries the script's hash; the same page with the script changed does not run it."""
     hosted = args.hosted_url + "/"
-    program = Program([args.assets_host, "kestrav://localhost/"], home)
-    try:
-        window = find_window(program)
+    with (Program([args.assets_host, "kestrav://localhost/"], home) as program,
+          closed_cleanly(args.close_tool, program)):
         program.wait_line("started " + hosted)
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
 
     tampered = "kestrav://localhost/tampered"
-    program = Program([args.assets_host, tampered], home)
-    try:
-        window = find_window(program)
+    with (Program([args.assets_host, tampered], home) as program,
+          closed_cleanly(args.close_tool, program)):
         # The page's refresh comes after its load; its script, had it run, would have left
         # before.
         seen = quiet_until(program.next_line, "finished kestrav://localhost/quiet",
                            "the tampered page's refresh")
         others = [line for line in seen if line.split(" ", 1)[1] != tampered]
         check(not others, f"the tampered script ran: {others}")
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
 
 
 MARKER = "kestrav-download-marker"
@@ -318,24 +276,28 @@ def press(window, key):
     subprocess.run(["xdotool", "key", key], check=True)
 
 
-def downloading_program(args, home, server):
-    """The program showing the download page, with a Downloads folder in `home`; the folder."""
+def downloads_folder(home):
+    """Makes `home` the one of a user whose Downloads folder is in it; the folder."""
     downloads = os.path.join(home, "Downloads")
     os.makedirs(downloads)
     config = os.path.join(home, "config")
     os.makedirs(config)
     with open(os.path.join(config, "user-dirs.dirs"), "w") as dirs:
         dirs.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
-    return Program([args.host, server.origin + "/"], home, HOME=home), downloads
+    return downloads
+
+
+def downloading(args, home):
+    """The program showing the download page, with a Downloads folder in `home`."""
+    return shown(args.host, home, {"/": DOWNLOAD_PAGE, "/report": MARKER}, HOME=home)
 
 
 def case_download(args, home):
     """A page's download asks where to save it, one dialog at a time, offering a bare file name;
     nothing is written unless the user accepts."""
-    server = Server({"/": DOWNLOAD_PAGE, "/report": MARKER})
-    program, downloads = downloading_program(args, home, server)
-    try:
-        window = find_window(program)
+    downloads = downloads_folder(home)
+    with (downloading(args, home) as (server, program),
+          closed_cleanly(args.close_tool, program)):
         server.next_report("the first download")
         dialog = wait_for("the save dialog", save_dialog)
         time.sleep(1)
@@ -355,28 +317,17 @@ def case_download(args, home):
         press(dialog, "Return")
         saved = os.path.join(downloads, "report.txt")
         wait_for("the accepted download", lambda: files_holding(home, MARKER) == [saved])
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
 
 
 def case_download_close(args, home):
     """Closing the window while a page's save dialog is open cancels the download and ends the
     program: the dialog does not hold the window."""
-    server = Server({"/": DOWNLOAD_PAGE, "/report": MARKER})
-    program, _ = downloading_program(args, home, server)
-    try:
-        window = find_window(program)
+    downloads_folder(home)
+    with (downloading(args, home) as (server, program),
+          closed_cleanly(args.close_tool, program)):
         server.next_report("the first download")
         wait_for("the save dialog", save_dialog)
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-        check(not files_holding(home, MARKER), f"written: {files_holding(home, MARKER)}")
-    finally:
-        program.kill()
-        server.close()
+    check(not files_holding(home, MARKER), f"written: {files_holding(home, MARKER)}")
 
 
 COOKIE_PAGE = """<!doctype html><script>""" + REPORT_JS + """
@@ -387,24 +338,16 @@ report({{cookies: document.cookie.split('; ').sort()}});
 def cookie_runs(args, home, extra):
     """Two runs with one home: the first gets a lasting and a session cookie with its page; the
     Cookie header of the second run's first request."""
-    server = Server({"/": COOKIE_PAGE, "/again": COOKIE_PAGE})
-    server.headers["/"] = [("Set-Cookie", "kept=1; Max-Age=86400; Path=/"),
-                           ("Set-Cookie", "session=1; Path=/")]
-    try:
+    with Server({"/": COOKIE_PAGE, "/again": COOKIE_PAGE}) as server:
+        server.headers["/"] = [("Set-Cookie", "kept=1; Max-Age=86400; Path=/"),
+                               ("Set-Cookie", "session=1; Path=/")]
         for page in ("/", "/again"):
-            program = Program([args.host, server.origin + page, *extra], home)
-            try:
-                window = find_window(program)
+            with (Program([args.host, server.origin + page, *extra], home) as program,
+                  closed_cleanly(args.close_tool, program)):
                 cookies = server.next_report("its cookies")["cookies"]
                 if page == "/":
                     check(cookies == ["kept=1", "session=1"], f"the first run has {cookies}")
-                close_window(args.close_tool, window)
-                expect_clean_exit(program)
-            finally:
-                program.kill()
         return next(headers.get("Cookie") for path, headers in server.seen if path == "/again")
-    finally:
-        server.close()
 
 
 def case_cookies(args, home):

@@ -14,12 +14,11 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bridge_pages import ANSWERS, BRIDGE_JS  # noqa: E402
-from testkit.checks import Failed, check, wait_for  # noqa: E402
-from testkit.program import Program, expect_clean_exit, run_case  # noqa: E402
-from testkit.server import Server  # noqa: E402
-from testkit.x11 import close_window, find_window, windows, xdotool  # noqa: E402
+from testkit.bridge_pages import ANSWERS, BRIDGE_JS
+from testkit.case import closed_cleanly, shown
+from testkit.checks import Failed, check, wait_for
+from testkit.program import expect_clean_exit, run_case
+from testkit.x11 import find_window, windows, xdotool
 
 REFUSAL = ANSWERS["hello_not_found"]
 # A new document after a lost web process; generous for a loaded machine, and far below the time
@@ -60,9 +59,8 @@ setInterval(async () => {{
 
 
 def start(args, home, host=None):
-    server = Server({"/": PAGE, "/hang": "0 0", "/wait": "0"})
-    program = Program([host or args.host, server.origin + "/"], home)
-    return server, program
+    """The recovery page shown by `host`, the product's context by default: (server, program)."""
+    return shown(host or args.host, home, {"/": PAGE, "/hang": "0 0", "/wait": "0"})
 
 
 def new_document(server, seen, timeout=NEW_DOCUMENT):
@@ -182,74 +180,55 @@ def quiet(server, seconds):
 
 def case_killed_twice(args, home):
     """Each kill of the web process brings a new document with a working bridge."""
-    server, program = start(args, home)
-    try:
-        window = find_window(program)
+    with (start(args, home) as (server, program),
+          closed_cleanly(args.close_tool, program) as window):
         seen = set()
         new_document(server, seen)
         for _ in range(2):
             kill_web_process(program)
             new_document(server, seen)
         check(the_dialog(window) is None, "a dialog after two kills")
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
 
 
 def case_killed_loading(args, home):
     """A web process lost while the first document loads, before anything committed: the
     document loads anew."""
-    server, program = start(args, home)
-    server.release_pages.clear()
-    try:
-        window = find_window(program)
-        wait_for("the page's request", lambda: "/" in server.requested)
-        kill_web_process(program)
-        wait_for("the page's request again", lambda: server.requested.count("/") == 2)
-        server.release_pages.set()
-        new_document(server, set())
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
+    with start(args, home) as (server, program):
+        server.release_pages.clear()
+        with closed_cleanly(args.close_tool, program):
+            wait_for("the page's request", lambda: "/" in server.requested)
+            kill_web_process(program)
+            wait_for("the page's request again", lambda: server.requested.count("/") == 2)
+            server.release_pages.set()
+            new_document(server, set())
 
 
 def case_killed_waiting(args, home):
     """A document lost while the host owes it an answer: the request is answered for it at once,
     the host's late answer goes nowhere, and the new document's calls are answered as usual."""
-    server, program = start(args, home, args.bridge_host)
-    server.pages["/wait"] = "3000"
-    try:
-        window = find_window(program)
-        seen = set()
-        first = new_document(server, seen)["document"]
-        while server.next_report("its call") != {"waiting": first}:
-            pass
-        server.pages["/wait"] = "500"
-        kill_web_process(program)
-        second = new_document(server, seen)["document"]
-        while server.next_report("its call") != {"waiting": second}:
-            pass
-        check(server.next_report("the answer") == {"late": {"ok": "late"}},
-              "the new document's call was not answered")
-        # The first document's answer is due by now.
-        time.sleep(3)
-        check(program.running(), "the program ended")
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
+    with start(args, home, args.bridge_host) as (server, program):
+        server.pages["/wait"] = "3000"
+        with closed_cleanly(args.close_tool, program):
+            seen = set()
+            first = new_document(server, seen)["document"]
+            while server.next_report("its call") != {"waiting": first}:
+                pass
+            server.pages["/wait"] = "500"
+            kill_web_process(program)
+            second = new_document(server, seen)["document"]
+            while server.next_report("its call") != {"waiting": second}:
+                pass
+            check(server.next_report("the answer") == {"late": {"ok": "late"}},
+                  "the new document's call was not answered")
+            # The first document's answer is due by now.
+            time.sleep(3)
+            check(program.running(), "the program ended")
 
 
 def case_killed_too_often(args, home):
     """The fourth kill within a minute ends in the message, not another reload; its "Reload"
     brings the page back, and its "Close" ends the program."""
-    server, program = start(args, home)
-    try:
+    with start(args, home) as (server, program):
         window = find_window(program)
         seen = set()
         new_document(server, seen)
@@ -269,16 +248,12 @@ def case_killed_too_often(args, home):
         dialog = expect_dialog(args, window, "The page keeps stopping")
         press(dialog, "alt+c")
         expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
 
 
 def case_network_killed(args, home):
     """The engine replaces its network process by itself: the same document goes on."""
-    server, program = start(args, home)
-    try:
-        window = find_window(program)
+    with (start(args, home) as (server, program),
+          closed_cleanly(args.close_tool, program) as window):
         seen = set()
         new_document(server, seen)
         kill_engine_process(program, "WebKitNetworkProcess")
@@ -287,19 +262,13 @@ def case_network_killed(args, home):
                  lambda: server.pings and server.pings[-1] > killed_at + 1, timeout=NEW_DOCUMENT)
         documents = quiet(server, 1)
         check(not documents, f"a new document after the network process went: {documents}")
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
 
 
 def case_hung(args, home):
     """A page that stops answering gets the question, which closes by itself once the page answers
     again; for a page that loops on, "Reload" brings a working document."""
-    server, program = start(args, home)
-    try:
-        window = find_window(program)
+    with (start(args, home) as (server, program),
+          closed_cleanly(args.close_tool, program) as window):
         seen = set()
         new_document(server, seen)
         # Long enough for the engine to notice and the question to be read on a busy machine.
@@ -315,26 +284,15 @@ def case_hung(args, home):
         press(dialog, "alt+r")
         new_document(server, seen)
         wait_for("the question to close", lambda: the_dialog(window) is None)
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
 
 
 def case_hung_close(args, home):
     """Closing the window while the question is open ends the program as usual."""
-    server, program = start(args, home)
-    try:
-        window = find_window(program)
+    with (start(args, home) as (server, program),
+          closed_cleanly(args.close_tool, program) as window):
         new_document(server, set())
         hang(server, window, "1 -1")
         wait_for("the question", lambda: the_dialog(window), timeout=NEW_DOCUMENT)
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
 
 
 CASES = {

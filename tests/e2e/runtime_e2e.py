@@ -6,22 +6,19 @@ report back with POSTs to /report. Keys reach the page only after a click into t
 """
 
 import argparse
+import contextlib
 import os
 import socket
 import subprocess
 import sys
 import time
 
+from testkit.case import closed_cleanly, shown
 from testkit.checks import Failed, check, wait_for
-from testkit.program import Program, expect_clean_exit, run_case
-from testkit.server import Server
-from testkit.x11 import close_window, find_window, xdotool
+from testkit.program import Program, run_case
+from testkit.server import REPORT_JS, Server
+from testkit.x11 import xdotool
 
-REPORT_JS = """
-function report(value) {{
-  return fetch('{origin}/report', {{method: 'POST', body: JSON.stringify(value)}});
-}}
-"""
 
 KEYS_PAGE = """<!doctype html><body style="margin:0; height:100vh">
 <p>one needle, two needle, three Needle</p>
@@ -83,10 +80,9 @@ def loaded(path):
 def case_keys(args, home):
     """Reload, reload without the cache, back and forward with keys and mouse buttons, print; the
     zoom and developer keys do nothing; a page that handles a key keeps it."""
-    server = Server({"/one": KEYS_PAGE, "/two": KEYS_PAGE})
-    program = Program([args.host, server.origin + "/one"], home)
-    try:
-        window = find_window(program)
+    pages = {"/one": KEYS_PAGE, "/two": KEYS_PAGE}
+    with (shown(args.host, home, pages, path="/one") as (server, program),
+          closed_cleanly(args.close_tool, program) as window):
         until(server, "its first load", loaded("/one"))
         subprocess.run(["xdotool", "mousemove", "--window", window, "600", "700", "click", "1"],
                        check=True)
@@ -141,20 +137,14 @@ def case_keys(args, home):
             until(server, f"that it kept {press}", lambda r, n=name: r.get("key") == n and r["kept"])
         no_report(server, lambda r: "loaded" in r)
 
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
 
 
 def case_find(args, home):
     """Control+F opens the find bar, typing finds, Enter and F3 go on, Shift back, Escape gives the
     keys back to the page."""
-    server = Server({"/one": KEYS_PAGE, "/two": KEYS_PAGE})
-    program = Program([args.host, server.origin + "/one"], home)
-    try:
-        window = find_window(program)
+    pages = {"/one": KEYS_PAGE, "/two": KEYS_PAGE}
+    with (shown(args.host, home, pages, path="/one") as (server, program),
+          closed_cleanly(args.close_tool, program) as window):
         until(server, "its load", loaded("/one"))
         subprocess.run(["xdotool", "mousemove", "--window", window, "600", "700", "click", "1"],
                        check=True)
@@ -186,11 +176,6 @@ def case_find(args, home):
         key("Escape")
         key("n")
         until(server, "the page's own n", loaded("/two"))
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
 
 
 PERMISSION_PAGE = """<!doctype html><body style="margin:0; height:100vh">
@@ -267,10 +252,9 @@ def case_permissions(args, home):
     """Notifications, camera and microphone, location and clipboard reading ask the user one
     prompt at a time; Allow and Block are remembered for the run, a closed prompt is not, and the
     page sees each answer through the standard interfaces."""
-    server = Server({"/": PERMISSION_PAGE, "/frame": PERMISSION_FRAME})
-    program = Program([args.host, server.origin + "/", "--mock-capture-devices"], home)
-    try:
-        window = find_window(program)
+    pages = {"/": PERMISSION_PAGE, "/frame": PERMISSION_FRAME}
+    with (shown(args.host, home, pages, extra=["--mock-capture-devices"]) as (server, program),
+          closed_cleanly(args.close_tool, program) as window):
         until(server, "its load", lambda r: "loaded" in r)
 
         def press_in_page(press):
@@ -311,29 +295,17 @@ def case_permissions(args, home):
         answered("notifications", ["granted", "granted", "granted"])
         answered("geolocation", ["denied", "denied"])
         check(not prompts(), "a remembered answer asked again")
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
 
 
 def case_permission_close(args, home):
     """A prompt does not hold the main window: closing it ends the program."""
-    server = Server({"/": PERMISSION_PAGE})
-    program = Program([args.host, server.origin + "/"], home)
-    try:
-        window = find_window(program)
+    with (shown(args.host, home, {"/": PERMISSION_PAGE}) as (server, program),
+          closed_cleanly(args.close_tool, program) as window):
         until(server, "its load", lambda r: "loaded" in r)
         subprocess.run(["xdotool", "mousemove", "--window", window, "600", "700", "click", "1"],
                        check=True)
         key("n")
         wait_for("a permission prompt", prompts)
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
 
 
 HOSTED_PAGE = """<!doctype html><script>""" + REPORT_JS + """
@@ -352,27 +324,20 @@ def case_load_retry(args, home):
     by itself once its server is up; the button tries again at once."""
     for by_button in (False, True):
         port = free_port()
-        program = Program([args.host, f"http://127.0.0.1:{port}/"], home)
-        server = None
-        try:
-            window = find_window(program)
+        with (Program([args.host, f"http://127.0.0.1:{port}/"], home) as program,
+              contextlib.ExitStack() as until_the_end,
+              closed_cleanly(args.close_tool, program) as window):
             # Tries after 1, 2 and 4 s: by the button's turn the next one is 8 s away.
             time.sleep(8 if by_button else 1.5)
             if args.screenshot and by_button:
                 subprocess.run(["import", "-window", window, args.screenshot], check=True)
-            server = Server({"/": HOSTED_PAGE}, port=port)
+            server = until_the_end.enter_context(Server({"/": HOSTED_PAGE}, port=port))
             started = time.monotonic()
             if by_button:
                 subprocess.run(["xdotool", "mousemove", "--window", window, "36", "66", "click",
                                 "1"], check=True)
             server.next_report("the hosted page", timeout=4 if by_button else 15)
             check(not by_button or time.monotonic() - started < 3, "the button did not reload")
-            close_window(args.close_tool, window)
-            expect_clean_exit(program)
-        finally:
-            program.kill()
-            if server:
-                server.close()
 
 
 PRINT_PAGE = """<!doctype html><body style="margin:0; height:100vh">
@@ -388,10 +353,8 @@ document.addEventListener('keydown', (event) => {{
 def case_print(args, home):
     """Control+P and the page's print() open the print dialog, which prints the page and does not
     hold the main window: closing it ends the program."""
-    server = Server({"/": PRINT_PAGE})
-    program = Program([args.host, server.origin + "/"], home, working_folder=home)
-    try:
-        window = find_window(program)
+    with (shown(args.host, home, {"/": PRINT_PAGE}, working_folder=home) as (server, program),
+          closed_cleanly(args.close_tool, program) as window):
         until(server, "its load", lambda r: "loaded" in r)
 
         def dialog_from(press):
@@ -419,37 +382,25 @@ def case_print(args, home):
         check(not visible("^Print$"), "the dialog stayed after printing")
 
         dialog_from("w")
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        server.close()
 
 
 def case_network_back(args, home):
     """Run in a network namespace of its own whose loopback is down: the failed load is tried again
     at once when the system says the network is back, not at its next turn."""
     port = free_port()
-    program = Program([args.host, f"http://127.0.0.1:{port}/"], home)
-    server = None
-    try:
-        window = find_window(program)
+    with (Program([args.host, f"http://127.0.0.1:{port}/"], home) as program,
+          contextlib.ExitStack() as until_the_end,
+          closed_cleanly(args.close_tool, program) as window):
         # Tries after 1, 2 and 4 s: the next one is 8 s after the last.
         time.sleep(10)
         subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
-        server = Server({"/": HOSTED_PAGE}, port=port)
+        server = until_the_end.enter_context(Server({"/": HOSTED_PAGE}, port=port))
         started = time.monotonic()
         # A route out is what makes the network count as there.
         subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
         server.next_report("the hosted page", timeout=15)
         waited = time.monotonic() - started
         check(waited < 2.5, f"the page loaded {waited:.1f} s after the network came back")
-        close_window(args.close_tool, window)
-        expect_clean_exit(program)
-    finally:
-        program.kill()
-        if server:
-            server.close()
 
 
 CASES = {

@@ -297,6 +297,26 @@ TEST_F(ApplicationTest, AnswersHeldDuringAHangingNavigationAreBounded) {
   EXPECT_TRUE(view->wait_for_scripts(2));
 }
 
+// A backend need not read a long text the parser has no room for: the view's room follows the
+// parser's budget for it.
+TEST_F(ApplicationTest, RoomForLongTextsFollowsTheParsersBudget) {
+  start().create_configured_windows();
+  testing::FakeWebView* view = backend->web_view("main");
+  view->url = "https://app.quorvel.tech/page";
+  const std::size_t half = bridge::kMaxWaitingTextsPerWebView / 2;
+  EXPECT_TRUE(view->host_message_room(half));
+  const std::string payload = "\"" + std::string(half - 200, 'x') + "\"";
+  for (int error = 1; error <= 2; ++error) {
+    view->post_host_message(R"({"cmd":"plugin:window|title","callback":9,"error":)" +
+                            std::to_string(error) + R"(,"payload":)" + payload +
+                            R"(,"options":{},"__KESTRAV_INVOKE_KEY__":")" + invoke_key + R"("})");
+  }
+  EXPECT_FALSE(view->host_message_room(half));
+  EXPECT_TRUE(view->host_message_room(bridge::kParseInBackgroundFrom - 1));
+  ASSERT_TRUE(view->wait_for_scripts(2));
+  EXPECT_TRUE(view->host_message_room(half));
+}
+
 TEST_F(ApplicationTest, AssetSchemeServesTheEmbeddedPage) {
   edit_context = [](Context& context) { context.assets = assets::compiled_assets(); };
   start().create_configured_windows();

@@ -94,6 +94,12 @@ class Program:
             self.process.kill()
             self.process.wait()
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.kill()
+
 
 def expect_failure_report(program, location_pattern, message):
     """Status 101 and nothing on standard error but the start-up failure report of thread main."""

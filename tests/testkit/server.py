@@ -8,6 +8,13 @@ import time
 
 from testkit.checks import TIMEOUT, Failed
 
+# The page side of the server's /report, for a page template (braces doubled).
+REPORT_JS = """
+function report(value) {{
+  return fetch('{origin}/report', {{method: 'POST', body: JSON.stringify(value)}});
+}}
+"""
+
 
 class Server:
     """Serves `pages` (path -> page) and collects what they report with POSTs to /report. A text
@@ -83,3 +90,9 @@ class Server:
 
     def close(self):
         self.httpd.shutdown()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()

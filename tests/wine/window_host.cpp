@@ -39,6 +39,7 @@ class StandInWebView : public platform::WebView {
   void add_initialization_script(std::string) override {}
   bool register_scheme(const std::string&, platform::SchemeHandler) override { return true; }
   void set_host_message_handler(platform::HostMessageHandler) override {}
+  void set_host_message_room(platform::HostMessageRoom) override {}
   void set_page_load_handler(platform::PageLoadHandler) override {}
   void set_navigation_handler(platform::NavigationHandler) override {}
   void navigate(const std::string&) override {}

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The page-bridge suite for the Windows product: the unmodified quorvel.exe (or the test host
 standin_bridge_host.exe) under Wine, with the stand-in runtime driving Debian's Chromium. The
-pages and the reports expected of them are the Linux end-to-end suite's (tests/e2e/
+pages and the reports expected of them are those of the Linux end-to-end suite (tests/testkit/
 bridge_pages.py); the stand-in serves them in place of the network and writes what they report,
 with every call of the host, to its transcript.
 
@@ -18,12 +18,11 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, '..', '..', 'e2e'))
 sys.path.insert(0, HERE)
-from bridge_pages import (ANSWERS, BRIDGE_JS, CLOSE_HEARD, EVENTS_PAGE,  # noqa: E402
-                          FRAME_PAGE, FRAMES_PAGE, GLOBALS_PAGE, QUIET, STRICT_PAGE,
-                          STRICT_POLICY, WINDOWS, check_events, check_frame_reports,
-                          check_globals, check_strict)
+from testkit.bridge_pages import (ANSWERS, BRIDGE_JS, CLOSE_HEARD, EVENTS_PAGE,  # noqa: E402
+                                  FRAME_PAGE, FRAMES_PAGE, GLOBALS_PAGE, QUIET, STRICT_PAGE,
+                                  STRICT_POLICY, WINDOWS, check_events, check_frame_reports,
+                                  check_globals, check_strict)
 from testkit.checks import Failed, check, quiet_until  # noqa: E402
 from testkit.wine import (RUN_IN_WINE, WINE_ENV, Transcript,  # noqa: E402
                           standin_environment, wine_path)

@@ -1,5 +1,5 @@
 """The page-bridge suite's pages and what each must report, shared by the Linux shell in
-WebKitGTK (bridge_e2e.py) and the Windows product in Chromium (tests/wine/webview/
+WebKitGTK (tests/e2e/bridge_e2e.py) and the Windows product in Chromium (tests/wine/webview/
 chromium_bridge.py). Pages are str.format() texts: {origin} and {port} are filled in, braces are
 doubled. The expected answers come from tests/data/bridge_answers.json, the table the scripted
 Windows checks use as well.
@@ -8,8 +8,8 @@ Windows checks use as well.
 import json
 import os
 
-from e2e import REPORT_JS
 from testkit.checks import check
+from testkit.server import REPORT_JS
 
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data",
                        "bridge_answers.json")) as answers_file:
