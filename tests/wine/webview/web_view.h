@@ -140,7 +140,6 @@ class WebView final
   bool closed_ = false;
   std::wstring source_;
   std::vector<std::string> scripts_;
-  std::uint64_t next_request_id_ = 0;
   std::int64_t next_token_ = 1;
   std::unique_ptr<Engine> engine_;
   // The last navigation started; NavigationCompleted reports it.

@@ -488,22 +488,25 @@ def scenarios(hosted):
         },
         # A request the lost document left waiting gets the plain 500 at once, and its late
         # answer reaches nobody; the new document's requests are answered.
-        'renderer_exited_pending': {
+        # The same when the browser process goes, the answers coming to the new web view.
+        **{fault + '_exited_pending': {
             'program': 'test_host',
             'page': TEST_PAGE,
             'steps': [ipc('answer_later', body='{"ms":3000}', wait=False),
-                      {'do': 'render_process_exited'}, ipc('hello'), CLOSE],
+                      {'do': step}, ipc('hello'), CLOSE],
             'expect': [{'event': 'WebResourceRequested', 'id': 0},
-                       {'event': 'ProcessFailed', 'kind': 1},
+                       {'event': 'ProcessFailed', 'kind': kind},
                        {'call': 'put_Response', 'id': 0, 'status': 500,
                         'body': 'the request was not answered'},
                        {'call': 'Deferral.Complete', 'id': 0, 'result': 0},
-                       {'call': 'Reload'},
+                       recovered,
                        {'event': 'ContentLoading'},
                        {'call': 'put_Response', 'id': 1, 'status': 200},
                        {'event': 'user closes the window'}],
             'exit': 0,
-        },
+        } for fault, step, kind, recovered in (
+            ('renderer', 'render_process_exited', 1, {'call': 'Reload'}),
+            ('browser', 'browser_process_exited', 0, {'call': 'Navigate', 'uri': TEST_PAGE}))},
         # The browser process goes: the host closes what is left, makes the environment and the
         # controller anew as at start-up (the same data folder, options, settings, scripts and
         # filters), goes to the hosted address, and the new document's bridge answers.
