@@ -1,6 +1,7 @@
 // Arbitrary host messages: none may crash. Each leads to at most one evaluated script, or, for a
 // message that cannot be read but names its error handler, to the console report and then the
-// rejection of the page's promise. A sender whose address does not parse gets nothing.
+// rejection of the page's promise. A sender whose address does not parse gets nothing; a text the
+// backend was told there is no room for is refused for the room.
 
 #include <cstdint>
 #include <cstdlib>
@@ -71,14 +72,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   if (cut) {
     text.remove_prefix(1);
   }
+  // A leading 0x02 plays one that had no room to be parsed, handed over unread as its head.
+  const bool unread = !cut && text.starts_with('\x02');
+  if (unread) {
+    text.remove_prefix(1);
+  }
   webview->scripts.clear();
-  transport.handle_host_message(bridge::HostMessage{share_text(std::string(text)), cut}, "main",
-                                sender);
+  transport.handle_host_message(
+      bridge::HostMessage{.text = share_text(std::string(text)), .cut = cut, .unread = unread},
+      "main", sender);
   const std::vector<std::string>& scripts = webview->scripts;
   const bool answerable = Url::parse(sender).ok();
   if ((!answerable && !scripts.empty()) ||
       (cut && answerable &&
        (scripts.empty() || !scripts[0].starts_with("console.error(\"IPC message is larger"))) ||
+      (unread && answerable &&
+       (scripts.empty() || !scripts[0].starts_with("console.error(\"IPC text refused"))) ||
       scripts.size() > 2 ||
       (scripts.size() == 2 &&
        !(scripts[0].starts_with("console.error(") &&

@@ -58,17 +58,18 @@ class HeldFile {
   HANDLE handle_;
 };
 
-// Starts `program` with `arguments` and waits for it to end; its exit status, or nothing with
-// the system error. `started` runs once the process exists.
+// Starts `program` with `arguments` in `folder` (this process's own when empty) and waits for
+// it to end; its exit status, or nothing with the system error. `started` runs once the process
+// exists.
 template <typename Started>
 std::optional<DWORD> run_and_wait(const std::wstring& program, const std::wstring& arguments,
-                                  Started started) {
+                                  const std::wstring& folder, Started started) {
   std::wstring command = L"\"" + program + L"\" " + arguments;
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
     return std::nullopt;
   }
   started();
@@ -84,7 +85,7 @@ std::optional<DWORD> run_and_wait(const std::wstring& program, const std::wstrin
 // The checks' program that tries to swap the file, run with its path and waited for.
 void between_check_and_start(const std::wstring& path) {
   if (const wchar_t* program = _wgetenv(L"KESTRAV_BETWEEN_CHECK_AND_START")) {
-    run_and_wait(program, L"\"" + path + L"\"", [] {});
+    run_and_wait(program, L"\"" + path + L"\"", {}, [] {});
   }
 }
 #endif
@@ -119,8 +120,10 @@ StepOutcome install_webview2_runtime(const std::wstring& url, const std::wstring
 #ifdef KESTRAV_SETUP_SUPPORT_TESTING
   between_check_and_start(bootstrapper);
 #endif
+  // It starts in its private folder: a DLL it loads from its working folder can only be one that
+  // this process put there, never one in the setup program's own folder (often Downloads).
   const std::optional<DWORD> status =
-      run_and_wait(bootstrapper, L"/silent /install", [&] { file.release(); });
+      run_and_wait(bootstrapper, L"/silent /install", folder.path(), [&] { file.release(); });
   if (!status) {
     return {false,
             error_text(L"The WebView2 Runtime installer could not be started", GetLastError())};

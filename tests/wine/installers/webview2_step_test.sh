@@ -81,8 +81,10 @@ for package in setup msi; do
       cp "$out/standins/$served.exe" "$served_folder/bootstrapper.exe"
     fi
     record="$dir/bootstrapper-arguments.txt"
-    rm -f "$record"
+    folder_record="$dir/bootstrapper-folder.txt"
+    rm -f "$record" "$folder_record"
     export KESTRAV_BOOTSTRAPPER_RECORD="$(winepath -w "$record" 2>/dev/null)"
+    export KESTRAV_BOOTSTRAPPER_FOLDER="$(winepath -w "$folder_record" 2>/dev/null)"
     export KESTRAV_BOOTSTRAPPER_STATUS="$status"
 
     if [[ $package == setup ]]; then
@@ -101,6 +103,12 @@ for package in setup msi; do
     [[ $requests == "$downloads" ]] || fail "$what: $requests downloads, expected $downloads"
     [[ "$got_arguments" == "$arguments" ]] ||
       fail "$what: the bootstrapper got '$got_arguments', expected '$arguments'"
+    # A bootstrapper that ran ran in its own private folder, not in the package's.
+    if [[ -n $arguments ]]; then
+      got_folder="$([[ -f "$folder_record" ]] && tr -d '\r' <"$folder_record")"
+      [[ "$got_folder" == "own folder" ]] ||
+        fail "$what: the bootstrapper ran in '$got_folder', not in its own folder"
+    fi
     if [[ $succeeds == yes ]]; then
       [[ $package_status == 0 ]] || fail "$what: the package ended with $package_status"
       [[ -f "$install_dir/quorvel.exe" ]] || fail "$what: quorvel.exe was not installed"

@@ -397,8 +397,11 @@ void WebView::resource_requested(ComPtr<Request> request, COREWEBVIEW2_WEB_RESOU
   args->handlers_returned();
 }
 
+// One count for the process: the deferrals are counted by request, also across a web view the
+// host makes anew.
 std::uint64_t WebView::next_request_id() {
-  return next_request_id_++;
+  static std::uint64_t next = 0;
+  return next++;
 }
 
 void WebView::request(const std::string& method, const std::string& uri,

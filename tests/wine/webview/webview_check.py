@@ -488,22 +488,25 @@ def scenarios(hosted):
         },
         # A request the lost document left waiting gets the plain 500 at once, and its late
         # answer reaches nobody; the new document's requests are answered.
-        'renderer_exited_pending': {
+        # The same when the browser process goes, the answers coming to the new web view.
+        **{fault + '_exited_pending': {
             'program': 'test_host',
             'page': TEST_PAGE,
             'steps': [ipc('answer_later', body='{"ms":3000}', wait=False),
-                      {'do': 'render_process_exited'}, ipc('hello'), CLOSE],
+                      {'do': step}, ipc('hello'), CLOSE],
             'expect': [{'event': 'WebResourceRequested', 'id': 0},
-                       {'event': 'ProcessFailed', 'kind': 1},
+                       {'event': 'ProcessFailed', 'kind': kind},
                        {'call': 'put_Response', 'id': 0, 'status': 500,
                         'body': 'the request was not answered'},
                        {'call': 'Deferral.Complete', 'id': 0, 'result': 0},
-                       {'call': 'Reload'},
+                       recovered,
                        {'event': 'ContentLoading'},
                        {'call': 'put_Response', 'id': 1, 'status': 200},
                        {'event': 'user closes the window'}],
             'exit': 0,
-        },
+        } for fault, step, kind, recovered in (
+            ('renderer', 'render_process_exited', 1, {'call': 'Reload'}),
+            ('browser', 'browser_process_exited', 0, {'call': 'Navigate', 'uri': TEST_PAGE}))},
         # The browser process goes: the host closes what is left, makes the environment and the
         # controller anew as at start-up (the same data folder, options, settings, scripts and
         # filters), goes to the hosted address, and the new document's bridge answers.
@@ -522,21 +525,22 @@ def scenarios(hosted):
             'absent': [{'result': 'browser gone'}, {'result': 'closed'}],
             'exit': 0,
         },
-        # A hung page is asked about once, however often the engine tells; "Wait" leaves it
-        # alone for a while, unless it answers meanwhile; "Reload" brings a new document with a
-        # working bridge; the window still closes with 0 while the question is open.
+        # A hung page is asked about once, however often the engine tells; "Wait" (Escape)
+        # leaves it alone for a while, unless it answers meanwhile; "Reload" (Enter, on the
+        # button that has the focus) brings a new document with a working bridge; the window
+        # still closes with 0 while the question is open.
         'unresponsive': {
             'steps': [UNRESPONSIVE] * 3 + [
-                {'do': 'dialog', 'press': 'Wait'}, UNRESPONSIVE,
+                {'do': 'dialog', 'key': 'escape'}, UNRESPONSIVE,
                 message('plugin:window|title'), UNRESPONSIVE,
-                {'do': 'dialog', 'press': 'Reload', 'wait': True},
+                {'do': 'dialog', 'key': 'return', 'wait': True},
                 ipc('plugin%3Awindow%7Ctitle'), UNRESPONSIVE, CLOSE],
             'expect': [{'event': 'ProcessFailed handled', 'dialogs': [QUESTION_DIALOG]}] * 3 + [
-                {'event': 'user presses', 'label': 'Wait'},
+                {'event': 'user presses key', 'key': 'escape', 'focus': 'Reload'},
                 {'event': 'ProcessFailed handled', 'dialogs': []},
                 {'call': 'ExecuteScript', 'script': has(json.dumps(REFUSED_TITLE))},
                 {'event': 'ProcessFailed handled', 'dialogs': [QUESTION_DIALOG]},
-                {'event': 'user presses', 'label': 'Reload'},
+                {'event': 'user presses key', 'key': 'return', 'focus': 'Reload'},
                 {'call': 'Reload'},
                 {'event': 'ContentLoading', 'uri': hosted + '/'},
                 answer(200, IPC_HEADERS('error'), json.dumps(REFUSED_TITLE)),
