@@ -79,4 +79,20 @@ Result<std::optional<std::string>> take_body(Request& request, std::size_t limit
   }
 }
 
+Result<std::string> read_body_piece(const StreamRead& read) {
+  std::string piece(16384, '\0');
+  Result<std::size_t> got = read(piece.data(), piece.size());
+  if (!got) {
+    return Failure{"cannot read the request body: " + got.error()};
+  }
+  piece.resize(*got);
+  return piece;
+}
+
+Response text_response(std::uint16_t status, std::string text) {
+  Response response{.status = status, .headers = {}, .body = std::move(text)};
+  response.headers.append("Content-Type", "text/plain");
+  return response;
+}
+
 }  // namespace kestrav::http

@@ -59,6 +59,14 @@ struct Request {
   BodyReader read_body = nullptr;
 };
 
+// Fills at most `size` bytes at `data` from a body stream and says how many (none at its end), or
+// why the stream failed.
+using StreamRead = std::function<Result<std::size_t>(char* data, std::size_t size)>;
+
+// The next piece of a body stream, read through `read`. A stream that fails midway is a failure,
+// never a shorter body.
+Result<std::string> read_body_piece(const StreamRead& read);
+
 // The request's body as pieces: the reader's, or the held body cut in pieces. Either way the
 // request keeps no body afterwards.
 BodyReader take_body_pieces(Request& request);
@@ -73,6 +81,9 @@ struct Response {
   Headers headers;
   std::string body;
 };
+
+// An answer of `status` whose body is `text`, as text/plain.
+Response text_response(std::uint16_t status, std::string text);
 
 // Delivers the answer to one request. Callable from any thread, at most once; a handler may also
 // drop it unanswered.

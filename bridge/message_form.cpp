@@ -309,16 +309,19 @@ Result<InvokeMessage> parse_invoke_message(SharedText text, Url page_url, std::s
     if (!message.is_object()) {
       fail(std::string("expected an object, found ") + message.type_name());
     }
-    // In the order of the checks: a braced list is evaluated from left to right.
+    // The first missing or wrong member is the one reported, in this order.
+    std::string command_key = text_member(message, "cmd");
+    const std::uint32_t callback_id = id_member(message, "callback");
+    const std::uint32_t error_id = id_member(message, "error");
+    member(message, "payload");  // required; its text is taken as the reader found it
     InvokeMessage out{
         .request =
             {
-                .command_key = text_member(message, "cmd"),
-                .callback_id = id_member(message, "callback"),
-                .error_id = id_member(message, "error"),
+                .command_key = std::move(command_key),
+                .callback_id = callback_id,
+                .error_id = error_id,
                 .page_url = std::move(page_url),
-                .body = (member(message, "payload"),
-                         JsonText{text, reader.payload_offset, reader.payload_length}),
+                .body = JsonText{text, reader.payload_offset, reader.payload_length},
                 .headers = {},
                 .invoke_key = {},
             },

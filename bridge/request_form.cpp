@@ -203,14 +203,6 @@ http::Response invoke_result_answer(InvokeResult result) {
   return response;
 }
 
-http::Response text_answer(std::uint16_t status, std::string text) {
-  http::Response response;
-  response.status = status;
-  response.headers.append("Content-Type", "text/plain");
-  response.body = std::move(text);
-  return response;
-}
-
 http::Response options_answer() {
   http::Response response;
   response.headers.append("Access-Control-Allow-Headers", "*");

@@ -49,7 +49,6 @@ std::string command_key_from_uri(std::string_view uri);
 
 // 200 with `Kestrav-Response` "ok" or "error".
 http::Response invoke_result_answer(InvokeResult result);
-http::Response text_answer(std::uint16_t status, std::string text);
 http::Response options_answer();
 
 // Every answer of the request form ends with these.

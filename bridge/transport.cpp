@@ -75,7 +75,7 @@ void report_unreadable_message(const std::string& failure, std::optional<std::ui
 
 // The request form's answer to a text that was not parsed.
 http::Response waiting_texts_answer() {
-  return text_answer(500, too_many_waiting_texts_text());
+  return http::text_response(500, too_many_waiting_texts_text());
 }
 }  // namespace
 
@@ -117,19 +117,19 @@ void Transport::handle_ipc_request(http::Request request, std::string_view webvi
     return;
   }
   if (request.method != "POST") {
-    answer(text_answer(405, "only POST and OPTIONS are allowed"));
+    answer(http::text_response(405, "only POST and OPTIONS are allowed"));
     return;
   }
   auto webview = find_webview_(webview_label);
   if (!webview) {
-    answer(text_answer(500, "failed to acquire webview reference"));
+    answer(http::text_response(500, "failed to acquire webview reference"));
     return;
   }
   // Answers by script belong to the document that asked, never to one that replaced it.
   webview = webview->bind_to_current_document();
   auto head = read_request_head(request, origin_headers_);
   if (!head) {
-    answer(text_answer(500, head.error()));
+    answer(http::text_response(500, head.error()));
     return;
   }
   // Checked here rather than with the message form's: a body is not worth reading for a request
@@ -162,7 +162,7 @@ void Transport::handle_ipc_request(http::Request request, std::string_view webvi
   auto body = take_request_body(
       request, kind, reading == BodyReading::count ? http::BodyUse::count : http::BodyUse::keep);
   if (!body) {
-    (*answer_once)(text_answer(500, body.error()));
+    (*answer_once)(http::text_response(500, body.error()));
     return;
   }
   // Raw bytes are not read through, whatever their size.
@@ -186,7 +186,7 @@ void Transport::finish_ipc_request(Result<InvokeBody> body, RequestHead head,
                                    Authorisation authorisation, std::shared_ptr<WebViewRef> webview,
                                    http::Respond answer) {
   if (!body) {
-    answer(text_answer(500, body.error()));
+    answer(http::text_response(500, body.error()));
     return;
   }
   head.request.body = std::move(*body);

@@ -125,11 +125,14 @@ bool sendable_header(const http::Header& header) {
          header.value.find_first_of(kBadInValue) == std::string::npos;
 }
 
-http::Response unanswered_response() {
-  http::Response response{.status = 500, .headers = {}, .body = "the request was not answered"};
-  response.headers.append("Content-Type", "text/plain");
+http::Response plain_failure(std::string text) {
+  http::Response response = http::text_response(500, std::move(text));
   response.headers.append("Access-Control-Allow-Origin", "*");
   return response;
+}
+
+http::Response unanswered_response() {
+  return plain_failure("the request was not answered");
 }
 
 WebViewCore::WebViewCore(PostedTaskLoop& loop)

@@ -34,6 +34,9 @@ class ResponseSink {
 // or a name that is empty or holds a space or colon, could add headers of its own.
 bool sendable_header(const http::Header& header);
 
+// The plain 500 of a request the shell could not answer as asked, saying why; readable by any page.
+http::Response plain_failure(std::string text);
+
 // The plain 500 answer of a request that no handler answered: its responder was dropped, or the
 // web view closed first.
 http::Response unanswered_response();

@@ -11,22 +11,20 @@ void collect_header(const char* name, const char* value, gpointer headers) {
   static_cast<http::Headers*>(headers)->append(name, value);
 }
 
-// The next piece of the request's body stream. A stream that fails midway is a failure, never a
-// shorter body.
 Result<std::string> read_piece(GInputStream* stream) {
   if (stream == nullptr) {
     return std::string();
   }
-  std::string piece(16384, '\0');
-  GError* error = nullptr;
-  gssize got = g_input_stream_read(stream, piece.data(), piece.size(), nullptr, &error);
-  if (got < 0) {
-    std::string why = error != nullptr ? error->message : "unknown error";
-    g_clear_error(&error);
-    return Failure{"cannot read the request body: " + why};
-  }
-  piece.resize(static_cast<std::size_t>(got));
-  return piece;
+  return http::read_body_piece([stream](char* data, std::size_t size) -> Result<std::size_t> {
+    GError* error = nullptr;
+    const gssize got = g_input_stream_read(stream, data, size, nullptr, &error);
+    if (got < 0) {
+      std::string why = error != nullptr ? error->message : "unknown error";
+      g_clear_error(&error);
+      return Failure{std::move(why)};
+    }
+    return static_cast<std::size_t>(got);
+  });
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kestrav::http {
 namespace {
 
@@ -33,6 +35,29 @@ TEST(VisibleAscii, AcceptsPrintableAndTabOnly) {
                         {std::string_view("a\0b", 3), false}};
   for (const auto& c : cases) {
     EXPECT_EQ(is_visible_ascii(c.value), c.visible) << c.value;
+  }
+}
+
+TEST(BodyPiece, IsWhatTheStreamFilledOrItsFailure) {
+  struct Case {
+    Result<std::size_t> got;
+    std::string piece;  // or the failure text
+    bool ok;
+  };
+  const Case cases[] = {{3, "abc", true},
+                        {0, "", true},
+                        {Failure{"disk gone"}, "cannot read the request body: disk gone", false}};
+  for (const auto& c : cases) {
+    std::size_t asked = 0;
+    const Result<std::string> piece = read_body_piece([&](char* data, std::size_t size) {
+      asked = size;
+      std::fill_n(data, size, 'x');
+      std::copy_n("abc", 3, data);
+      return c.got;
+    });
+    EXPECT_GT(asked, 0u);
+    ASSERT_EQ(piece.ok(), c.ok) << c.piece;
+    EXPECT_EQ(c.ok ? *piece : piece.error(), c.piece);
   }
 }
 
