@@ -18,6 +18,13 @@ class ComPtr {
     result.pointer_ = pointer;
     return result;
   }
+  // Adds a reference of its own to one the caller only lends.
+  static ComPtr retain(T* pointer) {
+    if (pointer != nullptr) {
+      pointer->AddRef();
+    }
+    return adopt(pointer);
+  }
   ComPtr(const ComPtr& other) : pointer_(other.pointer_) {
     if (pointer_ != nullptr) {
       pointer_->AddRef();

@@ -63,31 +63,6 @@ void DropTarget::detach() {
   notify_ = nullptr;
 }
 
-HRESULT STDMETHODCALLTYPE DropTarget::QueryInterface(REFIID iid, void** object) {
-  if (object == nullptr) {
-    return E_POINTER;
-  }
-  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropTarget)) {
-    *object = static_cast<IDropTarget*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE DropTarget::AddRef() {
-  return ++references_;
-}
-
-ULONG STDMETHODCALLTYPE DropTarget::Release() {
-  ULONG left = --references_;
-  if (left == 0) {
-    delete this;
-  }
-  return left;
-}
-
 platform::DragPosition DropTarget::client_position(POINTL point) const {
   POINT client{point.x, point.y};
   ScreenToClient(window_, &client);

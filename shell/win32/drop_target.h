@@ -6,17 +6,17 @@
 
 #include <ole2.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "shell/platform.h"
+#include "shell/win32/com_object.h"
 #include "shell/win32/com_ptr.h"
 
 namespace kestrav::win32 {
 
-class DropTarget final : public IDropTarget {
+class DropTarget final : public ComObject<Implements<IDropTarget, IID_IDropTarget>> {
  public:
   // Positions are reported relative to `window`'s client area.
   DropTarget(HWND window, std::function<void(const platform::WindowEvent&)> notify);
@@ -27,9 +27,6 @@ class DropTarget final : public IDropTarget {
   // Gives the children their drop targets back to nobody: nothing is dropped after this.
   void detach();
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL point,
                                       DWORD* effect) override;
   HRESULT STDMETHODCALLTYPE DragOver(DWORD keys, POINTL point, DWORD* effect) override;
@@ -41,7 +38,6 @@ class DropTarget final : public IDropTarget {
   platform::DragPosition client_position(POINTL point) const;
   void take_over(HWND window);
 
-  std::atomic<ULONG> references_{1};
   HWND window_;
   std::function<void(const platform::WindowEvent&)> notify_;
   std::vector<HWND> targets_;

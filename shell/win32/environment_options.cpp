@@ -1,9 +1,9 @@
 #include "shell/win32/environment_options.h"
 
-#include <atomic>
 #include <string>
 
 #include "base/windows_text.h"
+#include "shell/win32/com_object.h"
 #include "shell/win32/environment_rules.h"
 
 namespace kestrav::win32 {
@@ -42,14 +42,16 @@ HRESULT get(T held, T* value) {
 
 // The loader reads every option through these interfaces; the object is never changed after it
 // is made, so the setters only store.
-class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions,
-                                 public ICoreWebView2EnvironmentOptions2,
-                                 public ICoreWebView2EnvironmentOptions3,
-                                 public ICoreWebView2EnvironmentOptions4,
-                                 public ICoreWebView2EnvironmentOptions5,
-                                 public ICoreWebView2EnvironmentOptions6,
-                                 public ICoreWebView2EnvironmentOptions7,
-                                 public ICoreWebView2EnvironmentOptions8 {
+class EnvironmentOptions final
+    : public ComObject<
+          Implements<ICoreWebView2EnvironmentOptions, IID_ICoreWebView2EnvironmentOptions>,
+          Implements<ICoreWebView2EnvironmentOptions2, IID_ICoreWebView2EnvironmentOptions2>,
+          Implements<ICoreWebView2EnvironmentOptions3, IID_ICoreWebView2EnvironmentOptions3>,
+          Implements<ICoreWebView2EnvironmentOptions4, IID_ICoreWebView2EnvironmentOptions4>,
+          Implements<ICoreWebView2EnvironmentOptions5, IID_ICoreWebView2EnvironmentOptions5>,
+          Implements<ICoreWebView2EnvironmentOptions6, IID_ICoreWebView2EnvironmentOptions6>,
+          Implements<ICoreWebView2EnvironmentOptions7, IID_ICoreWebView2EnvironmentOptions7>,
+          Implements<ICoreWebView2EnvironmentOptions8, IID_ICoreWebView2EnvironmentOptions8>> {
  public:
   EnvironmentOptions(const platform::EnvironmentOptions& options, const std::wstring& language)
       : arguments_(widen(options.additional_browser_arguments)),
@@ -66,42 +68,6 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions,
             release_channel_flags(options.release_channels))),
         scroll_bar_style_(static_cast<COREWEBVIEW2_SCROLLBAR_STYLE>(
             scroll_bar_style_value(options.scroll_bar_style))) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) {
-      return E_POINTER;
-    }
-    *object = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions)) {
-      *object = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-    } else if (IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions2)) {
-      *object = static_cast<ICoreWebView2EnvironmentOptions2*>(this);
-    } else if (IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions3)) {
-      *object = static_cast<ICoreWebView2EnvironmentOptions3*>(this);
-    } else if (IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions4)) {
-      *object = static_cast<ICoreWebView2EnvironmentOptions4*>(this);
-    } else if (IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions5)) {
-      *object = static_cast<ICoreWebView2EnvironmentOptions5*>(this);
-    } else if (IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions6)) {
-      *object = static_cast<ICoreWebView2EnvironmentOptions6*>(this);
-    } else if (IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions7)) {
-      *object = static_cast<ICoreWebView2EnvironmentOptions7*>(this);
-    } else if (IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions8)) {
-      *object = static_cast<ICoreWebView2EnvironmentOptions8*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --references_;
-    if (left == 0) {
-      delete this;
-    }
-    return left;
-  }
 
   // ICoreWebView2EnvironmentOptions
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
@@ -211,7 +177,6 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions,
   }
 
  private:
-  std::atomic<ULONG> references_{1};
   std::wstring arguments_;
   std::wstring language_;
   std::wstring target_version_;

@@ -1,19 +1,15 @@
 #include "shell/win32/webview2_host.h"
 
-#include <shlwapi.h>
-
-#include <algorithm>
-#include <atomic>
-#include <cstdio>
-#include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
-#include "base/api_length.h"
 #include "base/windows_text.h"
 #include "bridge/input_limits.h"
 #include "shell/host_defaults.h"
-#include "shell/win32/com_callback.h"
+#include "shell/win32/engine_calls.h"
 #include "shell/win32/environment_options.h"
+#include "shell/win32/web_resource.h"
 #include "shell/win32/web_resource_rules.h"
 #include "shell/win32/win32_window.h"
 
@@ -23,63 +19,6 @@ namespace {
 constexpr wchar_t kHostWindowClass[] = L"Kestrav WebView Host";
 // The page's host-message function in this engine.
 constexpr char kPostMessageFunction[] = "window.chrome.webview.postMessage";
-
-// One of the engine's asynchronous creations. Shared with the completion handler, which may run
-// after the waiting side has given up.
-template <typename T>
-struct Completion {
-  bool done = false;
-  HRESULT result = E_FAIL;
-  ComPtr<T> value;
-};
-
-template <typename T>
-auto complete_into(std::shared_ptr<Completion<T>> completion) {
-  return [completion](HRESULT result, T* value) {
-    completion->done = true;
-    completion->result = SUCCEEDED(result) && value == nullptr ? E_POINTER : result;
-    if (value != nullptr) {
-      value->AddRef();
-      completion->value = ComPtr<T>::adopt(value);
-    }
-    return S_OK;
-  };
-}
-
-template <typename T>
-ComPtr<T> await(Win32EventLoop& loop, const Completion<T>& completion, const char* what) {
-  loop.pump_until([&] { return completion.done; });
-  if (FAILED(completion.result)) {
-    throw platform::Error(std::string(what) + ": " + hresult_text(completion.result));
-  }
-  return completion.value;
-}
-
-void check(HRESULT result, const char* what) {
-  if (FAILED(result)) {
-    throw platform::Error(std::string(what) + ": " + hresult_text(result));
-  }
-}
-
-// Registers `function` as the handler of the web view's event that `add` subscribes to; the
-// registration lasts as long as the web view.
-template <typename Handler, typename Function>
-void add_event_handler(ICoreWebView2* web_view,
-                       HRESULT (STDMETHODCALLTYPE ICoreWebView2::*add)(Handler*,
-                                                                       EventRegistrationToken*),
-                       const IID& handler_iid, Function&& function, const char* what) {
-  EventRegistrationToken token;
-  check((web_view->*add)(
-            make_callback<Handler>(handler_iid, std::forward<Function>(function)).get(), &token),
-        what);
-}
-
-// Takes a string the engine allocated.
-std::string take_text(LPWSTR text) {
-  std::string result = text != nullptr ? narrow(text) : std::string();
-  CoTaskMemFree(text);
-  return result;
-}
 
 // Takes a message the engine allocated. One over the bound in UTF-16 code units is over it in
 // UTF-8 bytes too: only its head is converted.
@@ -111,138 +50,6 @@ std::wstring user_interface_language() {
   }
   return name;
 }
-
-// The next piece of the request's content. A stream that fails midway is a failure, never a
-// shorter body, and so is a stream missing where the request said it had a body.
-Result<std::string> read_piece(IStream* content, bool body_declared) {
-  if (content == nullptr) {
-    if (body_declared) {
-      return Failure{"the request body did not reach the host"};
-    }
-    return std::string();  // no body
-  }
-  std::string piece(16384, '\0');
-  ULONG got = 0;
-  if (const HRESULT read = content->Read(piece.data(), static_cast<ULONG>(piece.size()), &got);
-      FAILED(read)) {
-    return Failure{"cannot read the request body: " + hresult_text(read)};
-  }
-  piece.resize(got);
-  return piece;
-}
-
-http::Request read_request(ICoreWebView2WebResourceRequest* request, std::string uri) {
-  http::Request result;
-  result.uri = std::move(uri);
-  LPWSTR method = nullptr;
-  request->get_Method(&method);
-  result.method = take_text(method);
-
-  ComPtr<ICoreWebView2HttpRequestHeaders> headers;
-  ComPtr<ICoreWebView2HttpHeadersCollectionIterator> iterator;
-  if (SUCCEEDED(request->get_Headers(headers.put())) && headers &&
-      SUCCEEDED(headers->GetIterator(iterator.put())) && iterator) {
-    BOOL has_current = FALSE;
-    iterator->get_HasCurrentHeader(&has_current);
-    while (has_current) {
-      LPWSTR name = nullptr;
-      LPWSTR value = nullptr;
-      if (SUCCEEDED(iterator->GetCurrentHeader(&name, &value))) {
-        std::string header_name = take_text(name);
-        result.headers.append(std::move(header_name), take_text(value));
-      }
-      if (FAILED(iterator->MoveNext(&has_current))) {
-        break;
-      }
-    }
-  }
-
-  // Read only when a handler asks, and only on this thread: a request refused on its headers
-  // never reads its body.
-  request->AddRef();
-  result.read_body = [held = ComPtr<ICoreWebView2WebResourceRequest>::adopt(request),
-                      content = ComPtr<IStream>(), asked = false,
-                      declared = body_declared(result.headers)]() mutable {
-    if (!asked) {
-      asked = true;
-      if (FAILED(held->get_Content(content.put()))) {
-        content.reset();
-      }
-    }
-    return read_piece(content.get(), declared);
-  };
-  return result;
-}
-
-void report_dropped_request(const char* why, HRESULT result) {
-  std::fprintf(stderr, "web resource request dropped: %s: %s\n", why, hresult_text(result).c_str());
-}
-
-// Sets the answer of an intercepted request.
-HRESULT put_response(ICoreWebView2Environment* environment,
-                     ICoreWebView2WebResourceRequestedEventArgs* args, http::Response response) {
-  if (!api_length(response.body.size())) {
-    response.status = 500;
-    response.headers = {{"Content-Type", "text/plain"}};
-    response.body = "the response body is 2 GiB or larger and cannot be sent";
-  }
-  ComPtr<IStream> content =
-      ComPtr<IStream>::adopt(SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
-                                               static_cast<UINT>(response.body.size())));
-  if (!content) {
-    return E_OUTOFMEMORY;
-  }
-  ComPtr<ICoreWebView2WebResourceResponse> answer;
-  HRESULT result = environment->CreateWebResourceResponse(
-      content.get(), response.status, widen(reason_phrase(response.status)).c_str(),
-      widen(response_header_block(response.headers)).c_str(), answer.put());
-  if (SUCCEEDED(result)) {
-    result = args->put_Response(answer.get());
-  }
-  return result;
-}
-
-// A plain 500 saying why no answer could be made.
-http::Response plain_failure(std::string text) {
-  http::Response response{.status = 500, .headers = {}, .body = std::move(text)};
-  response.headers.append("Content-Type", "text/plain");
-  response.headers.append("Access-Control-Allow-Origin", "*");
-  return response;
-}
-
-// A request the host holds for its answer. Its deferral is completed exactly once, with the answer
-// or else a plain 500: a request completed without a response would go on to the network, invoke
-// key and all, and one left open stays pending in the engine.
-class DeferredResponse : public platform::ResponseSink {
- public:
-  DeferredResponse(ComPtr<ICoreWebView2Environment> environment,
-                   ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args,
-                   ComPtr<ICoreWebView2Deferral> deferral)
-      : environment_(std::move(environment)),
-        args_(std::move(args)),
-        deferral_(std::move(deferral)) {}
-
-  void send(http::Response response) override {
-    if (const HRESULT put = put_response(environment_.get(), args_.get(), std::move(response));
-        FAILED(put)) {
-      report_dropped_request("cannot answer it", put);
-      if (const HRESULT plain =
-              put_response(environment_.get(), args_.get(),
-                           plain_failure("the answer cannot be sent: " + hresult_text(put)));
-          FAILED(plain)) {
-        report_dropped_request("cannot answer it with a failure either", plain);
-      }
-    }
-    if (const HRESULT completed = deferral_->Complete(); FAILED(completed)) {
-      report_dropped_request("cannot complete it", completed);
-    }
-  }
-
- private:
-  ComPtr<ICoreWebView2Environment> environment_;
-  ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args_;
-  ComPtr<ICoreWebView2Deferral> deferral_;
-};
 
 void register_host_class() {
   WNDCLASSEXW window_class{};
@@ -315,8 +122,9 @@ void WebView2Host::create_host_window() {
 
 void WebView2Host::create_environment() {
   auto completion = std::make_shared<Completion<ICoreWebView2Environment>>();
-  auto handler = make_callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, complete_into(completion));
+  auto handler = make_callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                               IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      complete_into(completion));
   start_environment(handler.get());
   environment_ = await(loop_, *completion, "cannot create the WebView2 environment");
   watch_browser_process();
@@ -337,8 +145,9 @@ void WebView2Host::start_environment(
 
 void WebView2Host::create_controller() {
   auto completion = std::make_shared<Completion<ICoreWebView2Controller>>();
-  auto handler = make_callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-      IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, complete_into(completion));
+  auto handler = make_callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                               IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+      complete_into(completion));
   start_controller(handler.get());
   controller_ = await(loop_, *completion, "cannot create the WebView2 controller");
   place_controller();
@@ -422,45 +231,39 @@ void WebView2Host::register_handlers() {
   };
 
   // No new-window handling of the shell's own: the request is handled and nothing opens.
-  add_event_handler(
+  add_event_handler<IID_ICoreWebView2NewWindowRequestedEventHandler>(
       web_view_.get(), &ICoreWebView2::add_NewWindowRequested,
-      IID_ICoreWebView2NewWindowRequestedEventHandler,
       [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
         args->put_Handled(TRUE);
         return S_OK;
       },
       kWhat);
   // Always, so that the shell's navigation handler is asked whenever one is set.
-  add_event_handler(
+  add_event_handler<IID_ICoreWebView2NavigationStartingEventHandler>(
       web_view_.get(), &ICoreWebView2::add_NavigationStarting,
-      IID_ICoreWebView2NavigationStartingEventHandler,
       on_host([](WebView2Host& host, auto* args) { host.on_navigation_starting(args); }), kWhat);
   // window.close() from the page takes the web view away; its window stays.
-  add_event_handler(web_view_.get(), &ICoreWebView2::add_WindowCloseRequested,
-                    IID_ICoreWebView2WindowCloseRequestedEventHandler,
-                    on_host([](WebView2Host& host, IUnknown*) { host.close_web_view(); }), kWhat);
-  add_event_handler(
+  add_event_handler<IID_ICoreWebView2WindowCloseRequestedEventHandler>(
+      web_view_.get(), &ICoreWebView2::add_WindowCloseRequested,
+      on_host([](WebView2Host& host, IUnknown*) { host.close_web_view(); }), kWhat);
+  add_event_handler<IID_ICoreWebView2WebResourceRequestedEventHandler>(
       web_view_.get(), &ICoreWebView2::add_WebResourceRequested,
-      IID_ICoreWebView2WebResourceRequestedEventHandler,
       on_host([](WebView2Host& host, auto* args) { host.on_web_resource_requested(args); }), kWhat);
-  add_event_handler(
+  add_event_handler<IID_ICoreWebView2WebMessageReceivedEventHandler>(
       web_view_.get(), &ICoreWebView2::add_WebMessageReceived,
-      IID_ICoreWebView2WebMessageReceivedEventHandler,
       on_host([](WebView2Host& host, auto* args) { host.on_web_message_received(args); }), kWhat);
   // Raised for the top-level document only, once it is committed and before any of its scripts
   // run; never for a same-document navigation.
-  add_event_handler(web_view_.get(), &ICoreWebView2::add_ContentLoading,
-                    IID_ICoreWebView2ContentLoadingEventHandler,
-                    on_host([](WebView2Host& host, ICoreWebView2ContentLoadingEventArgs*) {
-                      host.page_answered();
-                      host.document_committed();
-                      host.report_page_load(platform::PageLoadStage::committed,
-                                            host.page_address());
-                    }),
-                    kWhat);
-  add_event_handler(
+  add_event_handler<IID_ICoreWebView2ContentLoadingEventHandler>(
+      web_view_.get(), &ICoreWebView2::add_ContentLoading,
+      on_host([](WebView2Host& host, ICoreWebView2ContentLoadingEventArgs*) {
+        host.page_answered();
+        host.document_committed();
+        host.report_page_load(platform::PageLoadStage::committed, host.page_address());
+      }),
+      kWhat);
+  add_event_handler<IID_ICoreWebView2NavigationCompletedEventHandler>(
       web_view_.get(), &ICoreWebView2::add_NavigationCompleted,
-      IID_ICoreWebView2NavigationCompletedEventHandler,
       on_host([](WebView2Host& host, ICoreWebView2NavigationCompletedEventArgs* args) {
         if (UINT64 id = 0; SUCCEEDED(args->get_NavigationId(&id))) {
           host.navigation_ended(id);
@@ -468,10 +271,9 @@ void WebView2Host::register_handlers() {
         host.report_page_load(platform::PageLoadStage::finished, host.page_address());
       }),
       kWhat);
-  add_event_handler(web_view_.get(), &ICoreWebView2::add_ProcessFailed,
-                    IID_ICoreWebView2ProcessFailedEventHandler,
-                    on_host([](WebView2Host& host, auto* args) { host.on_process_failed(args); }),
-                    kWhat);
+  add_event_handler<IID_ICoreWebView2ProcessFailedEventHandler>(
+      web_view_.get(), &ICoreWebView2::add_ProcessFailed,
+      on_host([](WebView2Host& host, auto* args) { host.on_process_failed(args); }), kWhat);
 }
 
 void WebView2Host::add_initialization_script(std::string script) {
@@ -486,13 +288,14 @@ void WebView2Host::add_initialization_script(std::string script) {
     HRESULT result = E_FAIL;
   };
   auto completion = std::make_shared<Added>();
-  auto handler = make_callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-      IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
-      [completion](HRESULT result, LPCWSTR) {
-        completion->done = true;
-        completion->result = result;
-        return S_OK;
-      });
+  auto handler =
+      make_callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+                    IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+          [completion](HRESULT result, LPCWSTR) {
+            completion->done = true;
+            completion->result = result;
+            return S_OK;
+          });
   check(web_view_->AddScriptToExecuteOnDocumentCreated(widen(script).c_str(), handler.get()),
         "cannot add an initialization script");
   loop_.pump_until([&] { return completion->done; });
@@ -562,27 +365,15 @@ void WebView2Host::on_web_resource_requested(ICoreWebView2WebResourceRequestedEv
     return;  // not one of ours: the engine goes on with it
   }
 
-  // The answer may come later and from another thread: the deferral keeps the request open
-  // until it is completed on this thread.
-  ComPtr<ICoreWebView2Deferral> deferral;
-  if (const HRESULT deferred = args->GetDeferral(deferral.put()); FAILED(deferred)) {
-    // Answered here and now: a request left as it is would go on to the network, invoke key
-    // and all.
-    if (const HRESULT answered = put_response(
-            environment_.get(), args,
-            plain_failure("the request cannot be held for its answer: " + hresult_text(deferred)));
-        FAILED(answered)) {
-      report_dropped_request("cannot answer it", answered);
-    }
+  std::unique_ptr<platform::ResponseSink> sink = hold_for_answer(environment_, args);
+  if (!sink) {
     return;
   }
-  args->AddRef();
   handle_scheme_request(
       *scheme,
-      read_request(request.get(), rewrite_intercepted_uri(uri, *scheme, use_https_scheme_)),
-      std::make_unique<DeferredResponse>(
-          environment_, ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::adopt(args),
-          std::move(deferral)));
+      read_web_resource_request(request.get(),
+                                rewrite_intercepted_uri(uri, *scheme, use_https_scheme_)),
+      std::move(sink));
 }
 
 void WebView2Host::on_web_message_received(ICoreWebView2WebMessageReceivedEventArgs* args) {

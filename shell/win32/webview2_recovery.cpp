@@ -48,8 +48,8 @@ void WebView2Host::watch_browser_process() {
   if (!environment5) {
     return;  // ProcessFailed alone tells that the browser went
   }
-  auto handler = make_callback<ICoreWebView2BrowserProcessExitedEventHandler>(
-      IID_ICoreWebView2BrowserProcessExitedEventHandler,
+  auto handler = make_callback<ICoreWebView2BrowserProcessExitedEventHandler,
+                               IID_ICoreWebView2BrowserProcessExitedEventHandler>(
       [open = open_view()](ICoreWebView2Environment* sender,
                            ICoreWebView2BrowserProcessExitedEventArgs* args) {
         if (auto* host = static_cast<WebView2Host*>(open())) {
@@ -205,8 +205,8 @@ void WebView2Host::recreate() {
     controller_.reset();
   }
   environment_.reset();
-  auto handler = make_callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+  auto handler = make_callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                               IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
       [open = open_view(), recreation](HRESULT result, ICoreWebView2Environment* environment) {
         auto* host = static_cast<WebView2Host*>(open());
         if (host != nullptr && host->recreation_ == recreation) {
@@ -226,11 +226,10 @@ void WebView2Host::environment_recreated(HRESULT result, ICoreWebView2Environmen
     recreation_failed();
     return;
   }
-  environment->AddRef();
-  environment_ = ComPtr<ICoreWebView2Environment>::adopt(environment);
+  environment_ = ComPtr<ICoreWebView2Environment>::retain(environment);
   watch_browser_process();
-  auto handler = make_callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-      IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+  auto handler = make_callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                               IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
       [open = open_view(), recreation = recreation_](HRESULT result,
                                                      ICoreWebView2Controller* controller) {
         auto* host = static_cast<WebView2Host*>(open());
@@ -253,8 +252,7 @@ void WebView2Host::controller_recreated(HRESULT result, ICoreWebView2Controller*
     recreation_failed();
     return;
   }
-  controller->AddRef();
-  controller_ = ComPtr<ICoreWebView2Controller>::adopt(controller);
+  controller_ = ComPtr<ICoreWebView2Controller>::retain(controller);
   try {
     place_controller();
     apply_settings(setup_.settings);
@@ -283,21 +281,22 @@ void WebView2Host::add_scripts_from(std::size_t index) {
     return;
   }
   // One after the other, as the first web view got them: each is in place before the next.
-  auto handler = make_callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-      IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
-      [open = open_view(), recreation = recreation_, index](HRESULT result, LPCWSTR) {
-        auto* host = static_cast<WebView2Host*>(open());
-        if (host != nullptr && host->recreation_ == recreation) {
-          host->loop_.guard([&] {
-            if (FAILED(result)) {
-              host->recreation_failed();
-            } else {
-              host->add_scripts_from(index + 1);
+  auto handler =
+      make_callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+                    IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+          [open = open_view(), recreation = recreation_, index](HRESULT result, LPCWSTR) {
+            auto* host = static_cast<WebView2Host*>(open());
+            if (host != nullptr && host->recreation_ == recreation) {
+              host->loop_.guard([&] {
+                if (FAILED(result)) {
+                  host->recreation_failed();
+                } else {
+                  host->add_scripts_from(index + 1);
+                }
+              });
             }
+            return S_OK;
           });
-        }
-        return S_OK;
-      });
   if (FAILED(web_view_->AddScriptToExecuteOnDocumentCreated(widen(scripts_[index]).c_str(),
                                                             handler.get()))) {
     recreation_failed();

@@ -304,15 +304,14 @@ HRESULT ResourceRequestedArgs::put_Response(ICoreWebView2WebResourceResponse* re
     record(std::move(entry));
     return S_OK;
   }
-  response->AddRef();
-  response_ = ComPtr<ICoreWebView2WebResourceResponse>::adopt(response);
+  response_ = ComPtr<ICoreWebView2WebResourceResponse>::retain(response);
   record(std::move(entry));
   return S_OK;
 }
 
 HRESULT ResourceRequestedArgs::GetDeferral(ICoreWebView2Deferral** deferral) {
   class Deferral final
-      : public ComObject<UnimplementedICoreWebView2Deferral, IID_ICoreWebView2Deferral> {
+      : public standin::ComObject<UnimplementedICoreWebView2Deferral, IID_ICoreWebView2Deferral> {
    public:
     explicit Deferral(ComPtr<ResourceRequestedArgs> args) : args_(std::move(args)) {}
     HRESULT STDMETHODCALLTYPE Complete() override { return args_->complete_deferral(); }
@@ -329,7 +328,7 @@ HRESULT ResourceRequestedArgs::GetDeferral(ICoreWebView2Deferral** deferral) {
   }
   deferred_ = true;
   count_deferral_taken(id_);
-  AddRef();
+  auto self = ComPtr<ResourceRequestedArgs>::retain(this);
   record({{"call", "GetDeferral"}, {"id", id_}});
   if (faults_.abandon) {
     // The page goes away: the request ends without an answer.
@@ -337,7 +336,7 @@ HRESULT ResourceRequestedArgs::GetDeferral(ICoreWebView2Deferral** deferral) {
     record({{"event", "request abandoned"}, {"id", id_}});
     end(RequestEnd::not_answered);
   }
-  return hand_out(make_object<Deferral>(ComPtr<ResourceRequestedArgs>::adopt(this)), deferral);
+  return hand_out(make_object<Deferral>(std::move(self)), deferral);
 }
 
 HRESULT ResourceRequestedArgs::get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) {

@@ -162,9 +162,8 @@ class Environment final
     if (handler == nullptr || token == nullptr) {
       return E_POINTER;
     }
-    handler->AddRef();
     browser_exited_.push_back(
-        ComPtr<ICoreWebView2BrowserProcessExitedEventHandler>::adopt(handler));
+        ComPtr<ICoreWebView2BrowserProcessExitedEventHandler>::retain(handler));
     token->value = static_cast<std::int64_t>(browser_exited_.size());
     record({{"call", "add_BrowserProcessExited"}});
     return S_OK;
@@ -183,8 +182,7 @@ class Environment final
       record({{"call", "CreateCoreWebView2Controller"}, {"result", "browser gone"}});
       return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
     }
-    handler->AddRef();
-    auto held = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::adopt(handler);
+    auto held = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::retain(handler);
     if (browser_ == nullptr) {
       auto controller = make_object<Controller>(
           parent, [](WebView& view) { return std::make_unique<ScriptedEngine>(view); });
@@ -212,11 +210,8 @@ class Environment final
       record({{"call", "CreateWebResourceResponse"}, {"result", "failed"}});
       return E_OUTOFMEMORY;
     }
-    if (content != nullptr) {
-      content->AddRef();
-    }
     return hand_out(
-        make_object<Response>(ComPtr<IStream>::adopt(content), status,
+        make_object<Response>(ComPtr<IStream>::retain(content), status,
                               reason != nullptr ? reason : L"", headers != nullptr ? headers : L""),
         response);
   }
@@ -263,8 +258,7 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     return E_POINTER;
   }
   start_dispatcher();
-  handler->AddRef();
-  auto held = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::adopt(handler);
+  auto held = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::retain(handler);
   // Both fail through the completion, as the runtime reports them.
   for (const auto& [mode, failure] : {std::pair{"older-than-minimum", ERROR_FILE_NOT_FOUND},
                                       std::pair{"folder-in-use", ERROR_INVALID_STATE}}) {

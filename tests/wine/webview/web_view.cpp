@@ -45,8 +45,7 @@ HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
   if (closed_) {
     return kClosed;
   }
-  AddRef();
-  return hand_out(make_object<Settings>(ComPtr<WebView>::adopt(this)), settings);
+  return hand_out(make_object<Settings>(ComPtr<WebView>::retain(this)), settings);
 }
 
 HRESULT WebView::get_Source(LPWSTR* uri) {
@@ -131,8 +130,7 @@ void WebView::navigation_completed(bool success, COREWEBVIEW2_WEB_ERROR_STATUS s
 }
 
 void WebView::later(std::function<void()> task) {
-  AddRef();
-  post([self = ComPtr<WebView>::adopt(this), task = std::move(task)] { task(); });
+  post([self = ComPtr<WebView>::retain(this), task = std::move(task)] { task(); });
 }
 
 // The engine's window for the page's content appears with the first navigation, inside the
@@ -185,8 +183,8 @@ HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
   record({{"call", "AddScriptToExecuteOnDocumentCreated"}, {"script", scripts_.back()}});
   ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> held;
   if (handler != nullptr) {
-    handler->AddRef();
-    held = ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::adopt(handler);
+    held =
+        ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::retain(handler);
   }
   engine_->add_script(scripts_.back(), [held](const std::string& id) {
     if (held) {
@@ -208,8 +206,7 @@ HRESULT WebView::ExecuteScript(LPCWSTR script,
   record({{"call", "ExecuteScript"}, {"script", text}});
   ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> held;
   if (handler != nullptr) {
-    handler->AddRef();
-    held = ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>::adopt(handler);
+    held = ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>::retain(handler);
   }
   engine_->execute_script(text, [held](const std::string& json) {
     if (held) {
@@ -258,8 +255,7 @@ HRESULT WebView::add(std::vector<ComPtr<Handler>>& list, Handler* handler,
   if (handler == nullptr || token == nullptr) {
     return E_POINTER;
   }
-  handler->AddRef();
-  list.push_back(ComPtr<Handler>::adopt(handler));
+  list.push_back(ComPtr<Handler>::retain(handler));
   token->value = next_token_++;
   record({{"call", std::string("add_") + event}});
   return S_OK;
