@@ -161,25 +161,6 @@ Result<InvokeBody> parse_request_body(std::string body, BodyKind kind, std::stop
   return InvokeBody{JsonText{share_text(std::move(body)), 0, size}};
 }
 
-Result<InvokeRequest> read_request_form(http::Request&& request, UrlCache& origins) {
-  auto head = read_request_head(request, origins);
-  if (!head) {
-    return Failure{head.error()};
-  }
-  auto taken = take_request_body(request, (*head).body_kind);
-  if (!taken) {
-    return Failure{taken.error()};
-  }
-  auto body = parse_request_body(std::move(*taken), (*head).body_kind);
-  if (!body) {
-    return Failure{body.error()};
-  }
-  InvokeRequest& read = (*head).request;
-  read.body = std::move(*body);
-  json_body(read.body);
-  return std::move(read);
-}
-
 http::Response invoke_result_answer(InvokeResult result) {
   http::Response response;
   switch (result.kind()) {

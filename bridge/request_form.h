@@ -41,9 +41,6 @@ BodyReading body_reading(BodyKind kind, bool allowed);
 // request ends the reading early, with a failure.
 Result<InvokeBody> parse_request_body(std::string body, BodyKind kind, std::stop_token stop = {});
 
-// All three steps, and the body built as a command that reads it would see it.
-Result<InvokeRequest> read_request_form(http::Request&& request, UrlCache& origins);
-
 // The command key of an IPC address: its path without the leading "/", percent-decoded.
 std::string command_key_from_uri(std::string_view uri);
 

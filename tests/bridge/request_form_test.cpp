@@ -7,24 +7,59 @@
 #include "base/ascii.h"
 #include "bridge/input_limits.h"
 #include "bridge/json_text.h"
+#include "bridge/transport.h"
+#include "recording_webview.h"
 
 namespace kestrav::bridge {
 namespace {
 
 using namespace std::string_literals;
 
-// A complete request; each case removes or replaces headers from it.
-// Shared like the transport's: results must not depend on what it saw before.
-UrlCache origins;
+constexpr char kKey[] = "key";
 
+// The request as an application command receives it, body built as the command would see it, or
+// the text of the plain 500 the request got instead. One transport for every case: results must
+// not depend on what it saw before.
+Result<InvokeRequest> read_request_form(http::Request request) {
+  static std::optional<InvokeRequest> received;
+  static Transport transport(TransportConfig{
+      .invoke_key = kKey,
+      .access_table = {},
+      .origin_rules = {},
+      .find_webview = [webview = std::make_shared<testing::RecordingWebView>()](
+                          std::string_view) -> std::shared_ptr<WebViewRef> { return webview; },
+      .app_commands =
+          [](Invocation call) {
+            json_body(call.request.body);
+            received = std::move(call.request);
+            call.responder.respond(InvokeResult::json("null"));
+          },
+      .parse_in_background = nullptr,
+      .post_to_main = nullptr,
+      .background_room = nullptr,
+  });
+  received.reset();
+  std::optional<http::Response> answer;
+  transport.handle_ipc_request(std::move(request), "main",
+                               [&](http::Response response) { answer = std::move(response); });
+  if (received) {
+    return std::move(*received);
+  }
+  if (!answer || answer->status != 500) {
+    return Failure{"neither received nor refused"};
+  }
+  return Failure{answer->body};
+}
+
+// A complete request; each case removes or replaces headers from it.
 http::Request valid_request() {
   return http::Request{
       .method = "POST",
-      .uri = "ipc://localhost/plugin%3Awindow%7Ctitle",
+      .uri = "ipc://localhost/app%3Awindow%7Ctitle",
       .headers = {{"Content-Type", "application/json"},
                   {"Kestrav-Callback", "11"},
                   {"Kestrav-Error", "12"},
-                  {"Kestrav-Invoke-Key", "key"},
+                  {"Kestrav-Invoke-Key", kKey},
                   {"Origin", "https://app.example"}},
       .body = "{\"a\":1}",
   };
@@ -99,16 +134,16 @@ TEST(RequestForm, FailuresInReadingOrder) {
        "input; expected '[', '{', or a literal"},
   };
   for (const auto& c : cases) {
-    auto read = read_request_form(with_changes(c.changes, c.body), origins);
+    auto read = read_request_form(with_changes(c.changes, c.body));
     ASSERT_FALSE(read.ok()) << c.failure;
     EXPECT_EQ(read.error(), c.failure);
   }
 }
 
 TEST(RequestForm, ReadsEveryField) {
-  auto read = read_request_form(valid_request(), origins);
+  auto read = read_request_form(valid_request());
   ASSERT_TRUE(read.ok()) << read.error();
-  EXPECT_EQ(read->command_key, "plugin:window|title");
+  EXPECT_EQ(read->command_key, "app:window|title");
   EXPECT_EQ(read->callback_id, 11u);
   EXPECT_EQ(read->error_id, 12u);
   EXPECT_EQ(read->invoke_key, "key");
@@ -133,7 +168,7 @@ TEST(RequestForm, BodyFollowsContentType) {
       {{{"Content-Type", "application/json\xc3\xa9"}}, "", Bytes{""}},
   };
   for (const auto& c : cases) {
-    auto read = read_request_form(with_changes(c.changes, c.body), origins);
+    auto read = read_request_form(with_changes(c.changes, c.body));
     ASSERT_TRUE(read.ok()) << read.error();
     EXPECT_EQ(read->body, c.expected) << c.body;
   }
@@ -155,13 +190,11 @@ TEST(RequestForm, BodiesAreBoundedAndScannedBeforeParsing) {
       {"application/json", std::string(200, '['), too_deep},
   };
   for (const auto& c : cases) {
-    auto read =
-        read_request_form(with_changes({{"Content-Type", c.content_type}}, c.body), origins);
+    auto read = read_request_form(with_changes({{"Content-Type", c.content_type}}, c.body));
     EXPECT_EQ(read.error(), c.failure) << c.body.substr(0, 20);
   }
-  auto largest = read_request_form(
-      with_changes({{"Content-Type", "application/octet-stream"}}, std::string(kMaxBytesBody, 'x')),
-      origins);
+  auto largest = read_request_form(with_changes({{"Content-Type", "application/octet-stream"}},
+                                                std::string(kMaxBytesBody, 'x')));
   ASSERT_TRUE(largest.ok()) << largest.error();
   EXPECT_EQ(std::get<Bytes>(largest->body).data.size(), kMaxBytesBody);
 }
@@ -194,7 +227,7 @@ TEST(RequestForm, ReaderIsReadNoFurtherThanOnePiecePastTheBound) {
     ++reads;
     return std::string(std::size_t{1} << 20, ' ');
   };
-  auto read = read_request_form(std::move(request), origins);
+  auto read = read_request_form(std::move(request));
   // JSON, the valid request's content type.
   EXPECT_EQ(reads, kMaxJsonText / (std::size_t{1} << 20) + 1);
   EXPECT_EQ(read.error(), "request body is larger than 16777216 bytes");
@@ -208,13 +241,13 @@ TEST(RequestForm, ReaderIsReadNoFurtherThanOnePiecePastTheBound) {
     }
     return Failure{"cannot read the request body: the stream failed"};
   };
-  EXPECT_EQ(read_request_form(std::move(request), origins).error(),
+  EXPECT_EQ(read_request_form(std::move(request)).error(),
             "cannot read the request body: the stream failed");
 }
 
 TEST(RequestForm, IdsAcceptAPlusSignAndTheFullRange) {
   auto read = read_request_form(
-      with_changes({{"Kestrav-Callback", "+7"}, {"Kestrav-Error", "4294967295"}}), origins);
+      with_changes({{"Kestrav-Callback", "+7"}, {"Kestrav-Error", "4294967295"}}));
   ASSERT_TRUE(read.ok()) << read.error();
   EXPECT_EQ(read->callback_id, 7u);
   EXPECT_EQ(read->error_id, 4294967295u);
