@@ -22,11 +22,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'wine', 'webview'))
 sys.path.insert(0, os.path.join(ROOT, 'bench'))
 sys.path.insert(0, os.path.join(ROOT, 'tests'))
-from chromium_bridge import (RECOVERY_PAGE, Run, browser_processes, find_window,  # noqa: E402
-                             html, kill)
+from chromium_bridge import (RECOVERY_PAGE, Run, browser_processes,  # noqa: E402
+                             closed_cleanly, html, kill)
 from startup import one_run, page_server  # noqa: E402
 from testkit.program import home_environment  # noqa: E402
-from x11_close import close_window  # noqa: E402
 
 LOADED_PAGE = """<!doctype html><title>start-up</title><p>Quorvel start-up page</p>
 <script>addEventListener('load', () => fetch('/report', {method: 'POST', body: '"loaded"'}));</script>"""
@@ -56,35 +55,28 @@ async function timed(count, request) {
 
 def windows_start(args, hosted):
     started = time.perf_counter()
-    run = Run(args, 'bench-start', {hosted + '/': {'body': LOADED_PAGE}})
-    try:
+    with Run(args, 'bench-start', {hosted + '/': {'body': LOADED_PAGE}}) as run:
         run.wait('the load event', lambda e: e.get('event') == 'report')
         elapsed = time.perf_counter() - started
         loaded = run.wait('the load', lambda e: e.get('event') == 'NavigationCompleted')
-        close_window(find_window(run.process))
-        run.expect_exit()
+        # Only once the load is timed: the window is looked for, closed and the exit checked.
+        with closed_cleanly(run):
+            pass
         return elapsed, loaded['process_age_ms'] / 1000
-    finally:
-        run.finish()
 
 
 def recovery_times(args, hosted, renderers):
     """Seconds from each kill to the report of the document that replaced the killed one."""
     name = 'bench-recovery-' + ('renderer' if renderers else 'browser')
-    run = Run(args, name, {hosted + '/': html(RECOVERY_PAGE, hosted, hang='false')})
     times = []
-    try:
-        window = find_window(run.process)
+    with (Run(args, name, {hosted + '/': html(RECOVERY_PAGE, hosted, hang='false')}) as run,
+          closed_cleanly(run)):
         run.report('the first document')
         for _ in range(3):
             killed = time.perf_counter()
             kill(browser_processes(renderers))
             run.report('the new document')
             times.append(time.perf_counter() - killed)
-        close_window(window)
-        run.expect_exit()
-    finally:
-        run.finish()
     return times
 
 
@@ -143,13 +135,8 @@ def startup(args, hosted):
 
 def round_trip(args, hosted):
     page = ROUND_TRIP_PAGE % {'count': args.requests}
-    run = Run(args, 'bench-round-trip', {hosted + '/': {'body': page}})
-    try:
+    with Run(args, 'bench-round-trip', {hosted + '/': {'body': page}}) as run, closed_cleanly(run):
         result = run.report('the round trips')
-        close_window(find_window(run.process))
-        run.expect_exit()
-    finally:
-        run.finish()
     print(f'round trip, median of {args.requests} sequential requests in one page:')
     print(f'  invoke over the request form: {result["invoke"]:.2f} ms')
     print(f'  fetch the stand-in answers:   {result["fetch"]:.2f} ms')

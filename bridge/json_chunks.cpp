@@ -17,7 +17,8 @@ struct ScanFailed {};
 // as it arrives, so that a text nested too deep stops the parser there.
 class Pieces {
  public:
-  Pieces(const JsonPieces& next, std::stop_token stop) : next_(next), stop_(std::move(stop)) {}
+  Pieces(const JsonPieces& next, std::stop_token stop, bool scan)
+      : next_(next), stop_(std::move(stop)), scan_text_(scan) {}
 
   // Whether the text has ended, asking for the next piece once this one is used up.
   bool ended() {
@@ -65,11 +66,14 @@ class Pieces {
       failure_ = piece.error();
     }
     ended_ = piece_.empty();
-    scan_.feed(piece_);
+    if (scan_text_) {
+      scan_.feed(piece_);
+    }
   }
 
   const JsonPieces& next_;
   std::stop_token stop_;
+  bool scan_text_;
   std::string_view piece_;
   std::size_t at_ = 0;
   bool ended_ = false;
@@ -110,30 +114,65 @@ class PieceChars {
 };
 }  // namespace
 
-std::optional<std::string> check_json_pieces(const JsonPieces& next, std::stop_token stop) {
-  Pieces pieces(next, std::move(stop));
-  std::optional<std::string> parser_failure;
-  try {
+// Every JSON text of the program is parsed here, through one kind of reader: each kind the
+// parser is built for is a copy of the parser in the program.
+class JsonReader {
+ public:
+  static std::optional<std::string> read(const JsonPieces& next, JsonEvents& events,
+                                         std::stop_token stop, JsonReading how,
+                                         std::optional<std::string_view> whole) {
+    Pieces pieces(next, std::move(stop), how.scan);
+    events.failure_.clear();
+    events.places_ = &pieces.places();
+    events.whole_ = whole;
+    std::optional<std::string> parser_failure;
+    bool stopped = false;
     try {
-      JsonEvents passed_over;
-      passed_over.places_ = &pieces.places();
-      if (!nlohmann::json::sax_parse(PieceChars(&pieces), PieceChars(), &passed_over)) {
-        parser_failure = passed_over.failure();
+      try {
+        if (!nlohmann::json::sax_parse(PieceChars(&pieces), PieceChars(), &events,
+                                       nlohmann::json::input_format_t::json, how.strict)) {
+          parser_failure = std::move(events.failure_);
+        }
+      } catch (const ScanFailed&) {
+        // The scan's failure comes first whatever the parser would have found.
       }
-    } catch (const ScanFailed&) {
-      // The scan's failure comes first whatever the parser would have found.
+      pieces.drain();
+    } catch (const Stopped&) {
+      stopped = true;
     }
-    pieces.drain();
-  } catch (const Stopped&) {
-    return "parsing stopped";
+    events.places_ = nullptr;
+    events.whole_.reset();
+    if (stopped) {
+      return "parsing stopped";
+    }
+    if (pieces.failure()) {
+      return pieces.failure();
+    }
+    if (auto scanned = pieces.scan_failure()) {
+      return scanned;
+    }
+    return parser_failure;
   }
-  if (pieces.failure()) {
-    return pieces.failure();
-  }
-  if (auto scanned = pieces.scan_failure()) {
-    return scanned;
-  }
-  return parser_failure;
+};
+
+std::optional<std::string> read_json_pieces(const JsonPieces& next, JsonEvents& events,
+                                            std::stop_token stop, JsonReading how) {
+  return JsonReader::read(next, events, std::move(stop), how, std::nullopt);
+}
+
+std::optional<std::string> read_whole_json(std::string_view text, JsonEvents& events,
+                                           std::stop_token stop, JsonReading how) {
+  bool given = false;
+  return JsonReader::read(
+      [&]() -> Result<std::string_view> {
+        return std::exchange(given, true) ? std::string_view() : text;
+      },
+      events, std::move(stop), how, text);
+}
+
+std::optional<std::string> check_json_pieces(const JsonPieces& next, std::stop_token stop) {
+  JsonEvents passed_over;
+  return read_json_pieces(next, passed_over, std::move(stop));
 }
 
 }  // namespace kestrav::bridge

@@ -1,5 +1,6 @@
 #pragma once
-// Checking a JSON text that arrives in pieces, holding one piece at a time.
+// Reading a JSON text that arrives in pieces, holding one piece at a time. Whole texts are read
+// the same way, as one piece, so that the parser is in the program once.
 
 #include <functional>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "bridge/json_text.h"
 
 namespace kestrav::bridge {
 
@@ -21,5 +23,13 @@ using JsonPieces = std::function<Result<std::string_view>()>;
 // nesting and the longest string, not with the text. Nothing when the text is valid. A stop
 // request ends the reading early, with a failure.
 std::optional<std::string> check_json_pieces(const JsonPieces& next, std::stop_token stop = {});
+
+// The same reading into `events`.
+std::optional<std::string> read_json_pieces(const JsonPieces& next, JsonEvents& events,
+                                            std::stop_token stop = {}, JsonReading how = {});
+
+// A whole text read as one piece, its failures placed in it (read_json_events).
+std::optional<std::string> read_whole_json(std::string_view text, JsonEvents& events,
+                                           std::stop_token stop, JsonReading how);
 
 }  // namespace kestrav::bridge

@@ -2,7 +2,6 @@
 // Parsing JSON texts from pages: building their values, or only reading them through.
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -40,6 +39,7 @@ class PlaceCounter {
   // Where `position` characters reach: the parser stands at most one character (its lookahead)
   // behind what it has taken.
   TextPlace place(std::size_t position) const;
+  std::size_t taken() const { return taken_; }
 
  private:
   std::size_t taken_ = 0;
@@ -51,6 +51,13 @@ class PlaceCounter {
 // The value, or a failure text naming line and column. A stop request ends the parse within a
 // few kilobytes of text, with a failure.
 Result<nlohmann::json> parse_json_text(std::string_view text, std::stop_token stop = {});
+
+// How a text is read: `strict` false ends the reading at the end of the first value, whatever
+// follows; `scan` false leaves the text unscanned for nesting and NUL bytes.
+struct JsonReading {
+  bool strict = true;
+  bool scan = true;
+};
 
 // Sees every value of a text that read_json_events reads, with no value built. Every event is
 // taken and passed over unless a subclass wants it.
@@ -75,26 +82,22 @@ class JsonEvents : public nlohmann::json_sax<nlohmann::json> {
  protected:
   // How many characters of the text the reader has taken: up to the end of the event's token,
   // or one character past it for a number.
-  std::size_t taken() const { return static_cast<std::size_t>(*reached_ - start_); }
+  std::size_t taken() const { return places_ != nullptr ? places_->taken() : 0; }
 
  private:
-  friend std::optional<std::string> read_json_events(std::string_view, JsonEvents&,
-                                                     std::stop_token);
-  friend std::optional<std::string> check_json_pieces(
-      const std::function<Result<std::string_view>()>&, std::stop_token);
+  friend class JsonReader;
   std::string failure_;
-  // Where the parser stands, for a text read in pieces; else found in the whole text.
+  // Where the parser stands, while a text is read.
   const PlaceCounter* places_ = nullptr;
-  const char* start_ = nullptr;
-  const char* const* reached_ = &start_;
-  std::string_view text_;  // the whole text, while read_json_events reads it
+  // The whole text, when it is read as one piece: places are found in it.
+  std::optional<std::string_view> whole_;
 };
 
 // Reads a whole text into `events` without building it: the same checks, in the same order and
 // with the same failure texts, as parse_json_text. Memory grows with the nesting and the longest
 // string, not with the text. Nothing when the text is valid.
 std::optional<std::string> read_json_events(std::string_view text, JsonEvents& events,
-                                            std::stop_token stop = {});
+                                            std::stop_token stop = {}, JsonReading how = {});
 
 // The parser's failure text: the library's, with the offending token quoted only by its head and
 // the place named where the library names none (a number too large).

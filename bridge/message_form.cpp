@@ -247,7 +247,7 @@ class MemberReader final : public JsonEvents {
 };
 
 // Looks for a top-level member "error" holding an unsigned 32-bit number, and stops there.
-class ErrorIdFinder : public nlohmann::json_sax<json> {
+class ErrorIdFinder final : public JsonEvents {
  public:
   std::optional<std::uint32_t> found;
 
@@ -263,7 +263,6 @@ class ErrorIdFinder : public nlohmann::json_sax<json> {
   }
   bool number_float(number_float_t, const string_t&) override { return value(); }
   bool string(string_t&) override { return value(); }
-  bool binary(binary_t&) override { return value(); }
   bool start_object(std::size_t) override { return open(); }
   bool end_object() override { return close(); }
   bool start_array(std::size_t) override { return open(); }
@@ -271,9 +270,6 @@ class ErrorIdFinder : public nlohmann::json_sax<json> {
   bool key(string_t& name) override {
     key_is_error_ = depth_ == 1 && name == "error";
     return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
   }
 
  private:
@@ -298,8 +294,8 @@ class ErrorIdFinder : public nlohmann::json_sax<json> {
 
 std::optional<std::uint32_t> find_error_id(std::string_view text) {
   ErrorIdFinder finder;
-  json::sax_parse(text.substr(0, kHostMessageHead), &finder, json::input_format_t::json,
-                  /*strict=*/false);
+  read_json_events(text.substr(0, kHostMessageHead), finder, {},
+                   JsonReading{.strict = false, .scan = false});
   return finder.found;
 }
 
@@ -341,8 +337,13 @@ std::optional<std::string> read_message_headers(InvokeMessage& message) {
   if (!message.headers.text) {
     return std::nullopt;
   }
+  // Checked with the message, so it parses.
+  Result<json> headers = parse_json_text(message.headers.view());
+  if (!headers) {
+    return headers.error();
+  }
   try {
-    read_headers(json::parse(message.headers.view()), message.request.headers);
+    read_headers(*headers, message.request.headers);
   } catch (const MessageError& error) {
     message.request.headers = {};
     return error.text;

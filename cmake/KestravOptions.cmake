@@ -6,6 +6,10 @@ endif()
 if(KESTRAV_SANITIZE)
   add_compile_options(-fsanitize=${KESTRAV_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${KESTRAV_SANITIZE})
+  # Our instrumented copies of the standard library's inline functions would otherwise be
+  # exported and taken by the web engine's libraries too, which are built without type
+  # information: the vptr check then fails inside the engine's own objects.
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fvisibility-inlines-hidden>)
 endif()
 if(KESTRAV_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

@@ -20,7 +20,9 @@ set(ENV{PKG_CONFIG_PATH} "")
 # wWinMain adds -municode itself.
 set(KESTRAV_WINDOWS_FLAGS "-DUNICODE -D_UNICODE -D_WIN32_WINNT=0x0A00 -ffunction-sections -fdata-sections")
 set(CMAKE_C_FLAGS_INIT "${KESTRAV_WINDOWS_FLAGS}")
-set(CMAKE_CXX_FLAGS_INIT "${KESTRAV_WINDOWS_FLAGS}")
+# No run-time type information: nothing asks for it, and each function object a std::function
+# holds would otherwise carry its type's name into the executable (some 30 KB in all).
+set(CMAKE_CXX_FLAGS_INIT "${KESTRAV_WINDOWS_FLAGS} -fno-rtti")
 # Static: the executables import system DLLs only (no libstdc++, libgcc or winpthread DLLs).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--gc-sections")
 set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT "-s")

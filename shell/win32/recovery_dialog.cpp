@@ -1,5 +1,7 @@
 #include "shell/win32/recovery_dialog.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -40,6 +42,31 @@ int text_height(HWND window, HFONT font, const std::wstring& text, int width) {
   return bounds.bottom;
 }
 
+// The dialog keys, which the shell's message loop does not run: Enter presses the focused
+// button, Escape is the close box, Tab goes to the other button.
+LRESULT CALLBACK button_keys(HWND button, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                             DWORD_PTR) {
+  if (message == WM_KEYDOWN) {
+    HWND dialog = GetParent(button);
+    switch (wparam) {
+      case VK_RETURN:
+        // The dialog, and this button, may be gone on return.
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button));
+        return 0;
+      case VK_ESCAPE:
+        SendMessageW(dialog, WM_CLOSE, 0, 0);
+        return 0;
+      case VK_TAB:
+        SetFocus(GetNextDlgTabItem(dialog, button, GetKeyState(VK_SHIFT) < 0));
+        return 0;
+      default:
+        break;
+    }
+  }
+  return DefSubclassProc(button, message, wparam, lparam);
+}
+
 HWND make_child(HWND parent, const wchar_t* type, const std::wstring& text, DWORD style, int id,
                 HFONT font) {
   HWND child = CreateWindowExW(0, type, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
@@ -47,6 +74,9 @@ HWND make_child(HWND parent, const wchar_t* type, const std::wstring& text, DWOR
                                GetModuleHandleW(nullptr), nullptr);
   if (child != nullptr) {
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if ((style & WS_TABSTOP) != 0) {
+      SetWindowSubclass(child, button_keys, 0, 0);
+    }
   }
   return child;
 }

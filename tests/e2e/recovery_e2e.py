@@ -253,7 +253,7 @@ def case_killed_too_often(args, home):
 def case_network_killed(args, home):
     """The engine replaces its network process by itself: the same document goes on."""
     with (start(args, home) as (server, program),
-          closed_cleanly(args.close_tool, program) as window):
+          closed_cleanly(args.close_tool, program)):
         seen = set()
         new_document(server, seen)
         kill_engine_process(program, "WebKitNetworkProcess")

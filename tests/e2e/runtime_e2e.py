@@ -390,7 +390,7 @@ def case_network_back(args, home):
     port = free_port()
     with (Program([args.host, f"http://127.0.0.1:{port}/"], home) as program,
           contextlib.ExitStack() as until_the_end,
-          closed_cleanly(args.close_tool, program) as window):
+          closed_cleanly(args.close_tool, program)):
         # Tries after 1, 2 and 4 s: the next one is 8 s after the last.
         time.sleep(10)
         subprocess.run(["ip", "link", "set", "lo", "up"], check=True)

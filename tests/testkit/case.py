@@ -2,6 +2,7 @@
 
 import contextlib
 
+from testkit.checks import TIMEOUT
 from testkit.program import Program, expect_clean_exit
 from testkit.server import Server
 from testkit.x11 import close_window, find_window
@@ -18,10 +19,14 @@ def shown(host, home, pages, path="/", extra=(), **options):
 
 
 @contextlib.contextmanager
-def closed_cleanly(close_tool, program):
+def closed_cleanly(close, program, timeout=TIMEOUT, interval=0.02):
     """The program's window, once it is up. When the block has passed, the window is closed by
-    a real close request and the program must end with status 0 and no failure report."""
-    window = find_window(program)
+    a real close request and the program must end with status 0 and no failure report. `close`
+    is the tool that asks a window to close, or a function of the window that does."""
+    window = find_window(program, timeout, interval)
     yield window
-    close_window(close_tool, window)
+    if callable(close):
+        close(window)
+    else:
+        close_window(close, window)
     expect_clean_exit(program)

@@ -6,6 +6,7 @@ the version block and the icon entries: every field is compared exactly.
 
 Usage: check_resources.py EXE ICON_PNG VERSION PRODUCT_NAME COMPANY_NAME
 """
+import os
 import struct
 import sys
 
@@ -20,6 +21,9 @@ MANIFEST = (
     'version="6.0.0.0" processorArchitecture="*" publicKeyToken="6595b64144ccf1df" '
     'language="*"/></dependentAssembly></dependency></assembly>'
 )
+
+# What the user downloads, stripped as it is built: 1.2 MiB at most.
+MAX_BYTES = 1_258_291
 
 # DLLs every supported Windows installation carries; anything else would have to be shipped.
 SYSTEM_DLLS = {
@@ -121,6 +125,10 @@ def main():
     # The main thread's stack: the usual 1 MiB reservation (the context is built on a thread of
     # its own with 8 MiB).
     expect("main thread's stack reservation", pe.OPTIONAL_HEADER.SizeOfStackReserve, 1 << 20)
+    size = os.path.getsize(exe)
+    print(f"{exe}: {size} bytes")
+    if size > MAX_BYTES:
+        failures.append(f"{size} bytes, over the bound of {MAX_BYTES}")
 
     found = resources(pe)
     expect("resource types and ids", sorted(found),

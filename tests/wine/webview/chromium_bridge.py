@@ -23,10 +23,10 @@ from testkit.bridge_pages import (ANSWERS, BRIDGE_JS, CLOSE_HEARD, EVENTS_PAGE, 
                                   FRAME_PAGE, FRAMES_PAGE, GLOBALS_PAGE, QUIET, STRICT_PAGE,
                                   STRICT_POLICY, WINDOWS, check_events, check_frame_reports,
                                   check_globals, check_strict)
+from testkit import case  # noqa: E402
 from testkit.checks import Failed, check, quiet_until  # noqa: E402
 from testkit.wine import (RUN_IN_WINE, WINE_ENV, Transcript,  # noqa: E402
                           standin_environment, wine_path)
-from testkit import x11  # noqa: E402
 from testkit.x11 import window_exists  # noqa: E402
 from x11_close import close_window  # noqa: E402
 
@@ -47,9 +47,10 @@ def html(page, origin, **fields):
             'body': page.format(origin=origin, port=origin.rsplit(':', 1)[-1])}
 
 
-def find_window(process):
-    """The program's window: under Wine it takes a while to show."""
-    return x11.find_window(process, TIMEOUT, 0.1)
+def closed_cleanly(run):
+    """The test kit's runner for a program under Wine, whose window takes a while to show, and
+    is closed as a window manager would."""
+    return case.closed_cleanly(close_window, run, TIMEOUT, 0.1)
 
 
 class Run:
@@ -77,10 +78,10 @@ class Run:
                         'stop_wine', WINE_ENV],
                        env=env, capture_output=True)
         command = [args.exe] if program == 'product' else [args.test_host, address]
-        self.stderr = open(os.path.join(self.folder, 'stderr.txt'), 'w+')
+        self.stderr_file = open(os.path.join(self.folder, 'stderr.txt'), 'w+')
         self.process = subprocess.Popen(
             ['bash', RUN_IN_WINE] + command, env=env,
-            stdout=subprocess.DEVNULL, stderr=self.stderr, start_new_session=True)
+            stdout=subprocess.DEVNULL, stderr=self.stderr_file, start_new_session=True)
         self.seen = set()
 
     def report(self, what):
@@ -89,23 +90,37 @@ class Run:
     def wait(self, what, predicate):
         return self.transcript.wait(what, predicate, self.process)
 
-    def expect_exit(self, status=0):
+    # What the test kit's runner asks of a program.
+    def poll(self):
+        return self.process.poll()
+
+    @property
+    def returncode(self):
+        return self.process.returncode
+
+    def wait_exit(self, timeout=TIMEOUT):
         try:
-            code = self.process.wait(TIMEOUT)
+            return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             raise Failed('the program did not end after its window was closed') from None
-        self.stderr.seek(0)
-        errors = self.stderr.read()
-        check(code == status, f'exit status {code}, expected {status}; standard error:\n{errors}')
-        check('panicked' not in errors, f'failure report:\n{errors}')
+
+    def stderr(self):
+        self.stderr_file.seek(0)
+        return self.stderr_file.read()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.finish()
 
     def finish(self):
         if self.process.poll() is None:
             os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait()
         # The browser ends when the host closes its web view; one left over would keep the
-        # profile from the next run.
-        profile = 'windows.quorvel.tech/EBWebView'
+        # profile from the next run. Only this prefix's: other builds run browsers of their own.
+        profile = profile_folder()
         deadline = time.monotonic() + 10
         while subprocess.run(['pgrep', '-f', profile], capture_output=True).returncode == 0:
             if time.monotonic() > deadline:
@@ -121,9 +136,8 @@ def has_entry(run, **fields):
 def case_globals(args, run_factory):
     """The hosted page without a policy: the request form works; globals, refusals, fallback."""
     hosted = args.hosted_url
-    run = run_factory('globals', {hosted + '/': html(GLOBALS_PAGE, hosted)})
-    try:
-        window = find_window(run.process)
+    with (run_factory('globals', {hosted + '/': html(GLOBALS_PAGE, hosted)}) as run,
+          closed_cleanly(run)):
         check_globals(run.report('the bridge'), WINDOWS)
         # The environment's options on the browser's command line, and its profile where the
         # runtime keeps it: below the host's data folder.
@@ -135,10 +149,6 @@ def case_globals(args, run_factory):
         check(any(a.startswith('--user-data-dir=') and a.endswith(
             '/users/root/AppData/Local/windows.quorvel.tech/EBWebView')
             for a in started['arguments']), f'profile folder: {started["arguments"]}')
-        close_window(window)
-        run.expect_exit()
-    finally:
-        run.finish()
 
 
 def case_strict(args, run_factory):
@@ -146,27 +156,21 @@ def case_strict(args, run_factory):
     hosted = args.hosted_url
     page = html(STRICT_PAGE, hosted)
     page['headers'].append(['Content-Security-Policy', STRICT_POLICY])
-    run = run_factory('strict', {hosted + '/': page})
-    try:
-        window = find_window(run.process)
+    with (run_factory('strict', {hosted + '/': page}) as run,
+          closed_cleanly(run)):
         check_strict(run.report('its requests under the policy'), WINDOWS)
         # Refused by the engine before any interception: the host never saw the request form.
         check(not any(e.get('event') == 'WebResourceRequested' and 'ipc.localhost' in e['uri']
                       for e in run.transcript.read()),
               'a request-form request reached the host under the policy')
-        close_window(window)
-        run.expect_exit()
-    finally:
-        run.finish()
 
 
 def case_events(args, run_factory):
     """The test context: a large result through the channel fetch, the window's resize event,
     a close request that a listener claims."""
-    run = run_factory('events', {TEST_ORIGIN + '/': html(EVENTS_PAGE, TEST_ORIGIN)},
-                      program='test_host', address=TEST_ORIGIN + '/')
-    try:
-        window = find_window(run.process)
+    with (run_factory('events', {TEST_ORIGIN + '/': html(EVENTS_PAGE, TEST_ORIGIN)},
+                       program='test_host', address=TEST_ORIGIN + '/') as run,
+          closed_cleanly(run) as window):
         check_events(run.report('its listeners'), WINDOWS)
         # The window's own event reaches the page's listener with the new inner size.
         subprocess.run(['xdotool', 'windowsize', window, '1000', '700'], check=True)
@@ -184,10 +188,6 @@ def case_events(args, run_factory):
         check(all('resized' in r for r in others), f'unexpected reports {others}')
         check(run.process.poll() is None and window_exists(window),
               'the window closed although a WebviewWindow listener claimed the request')
-        close_window(window)
-        run.expect_exit()
-    finally:
-        run.finish()
 
 
 def case_frames(args, run_factory):
@@ -198,9 +198,8 @@ def case_frames(args, run_factory):
     grants nothing."""
     pages = {TEST_ORIGIN + '/': html(FRAMES_PAGE, TEST_ORIGIN, frame_origin=OTHER_SITE),
              OTHER_SITE + '/frame': html(FRAME_PAGE, TEST_ORIGIN)}
-    run = run_factory('frames', pages, program='test_host', address=TEST_ORIGIN + '/')
-    try:
-        window = find_window(run.process)
+    with (run_factory('frames', pages, program='test_host', address=TEST_ORIGIN + '/') as run,
+          closed_cleanly(run)):
         check_frame_reports(quiet_until(run.report, QUIET, "the top page's own emit"))
         check(any(e.get('event') == 'frame target attached' for e in run.transcript.read()),
               'the frame was not a target of its own')
@@ -212,10 +211,6 @@ def case_frames(args, run_factory):
                 'call') == 'ExecuteScript' and refusal in e.get('script', ''))
         else:
             check(has_entry(run, event='frame message dropped'), 'no frame message was dropped')
-        close_window(window)
-        run.expect_exit()
-    finally:
-        run.finish()
 
 
 # The hosted page sends the browser to the asset scheme, whose redirect page (its script allowed
@@ -236,9 +231,8 @@ if (visits === 1) {{
 
 def case_navigation(args, run_factory):
     hosted = args.hosted_url
-    run = run_factory('navigation', {hosted + '/': html(NAVIGATION_PAGE, hosted)})
-    try:
-        window = find_window(run.process)
+    with (run_factory('navigation', {hosted + '/': html(NAVIGATION_PAGE, hosted)}) as run,
+          closed_cleanly(run) as window):
         r = run.report('the second visit')
         check(r['visits'] == 2 and r['globals'], f'the document after the redirect: {r}')
         check(r['referrer'] == 'http://kestrav.localhost/', f'referrer {r["referrer"]!r}')
@@ -253,10 +247,6 @@ def case_navigation(args, run_factory):
         time.sleep(0.5)
         check(run.process.poll() is None and window_exists(window),
               'window.close() closed the window itself')
-        close_window(window)
-        run.expect_exit()
-    finally:
-        run.finish()
 
 
 # The hosted page shows the asset scheme's address in a frame (another site, so an out-of-process
@@ -277,18 +267,13 @@ if (window === window.top) {{
 
 def case_asset_frame(args, run_factory):
     hosted = args.hosted_url
-    run = run_factory('asset_frame', {hosted + '/': html(ASSET_FRAME_PAGE, hosted)})
-    try:
-        window = find_window(run.process)
+    with (run_factory('asset_frame', {hosted + '/': html(ASSET_FRAME_PAGE, hosted)}) as run,
+          closed_cleanly(run)):
         run.wait('the redirect page in the frame', lambda e: e.get('call') == 'put_Response'
                  and not e.get('late') and e.get('status') == 200
                  and 'sha256-' in json.dumps(e.get('headers')))
         r = run.report('the frame sent on by the redirect page')
         check(r['framed'] == hosted + '/' and r['globals'], f'the frame after the redirect: {r}')
-        close_window(window)
-        run.expect_exit()
-    finally:
-        run.finish()
 
 
 # What the hosted page's first two calls get on each kind of runtime.
@@ -308,9 +293,8 @@ def case_bridge_settles(args, run_factory):
     preflight never reaches the host: the page's call stays pending (docs/windows.md says why
     the bridge cannot settle it alone), and the program still closes cleanly."""
     hosted = args.hosted_url
-    run = run_factory('bridge_settles', {hosted + '/': html(GLOBALS_PAGE, hosted)})
-    try:
-        window = find_window(run.process)
+    with (run_factory('bridge_settles', {hosted + '/': html(GLOBALS_PAGE, hosted)}) as run,
+          closed_cleanly(run)):
         if args.runtime_mode == 'preflight-left-pending':
             held = run.wait('the POST held', lambda e: e.get('event') ==
                             'request held after its preflight')
@@ -322,18 +306,12 @@ def case_bridge_settles(args, run_factory):
             check(not run.transcript.reports(), 'the page reported although its call is held')
             check(not any(e.get('event') == 'WebResourceRequested' and e.get('method') == 'POST'
                           for e in run.transcript.read()), 'a POST reached the host')
-            close_window(window)
-            run.expect_exit()
             return
         r = run.report('the bridge')
         title, hello = SETTLED[args.runtime_mode]
         expected = {'title': {'error': title}, 'hello': {'error': hello}}
         for name, value in expected.items():
             check(r[name] == value, f'{name}: {r[name]!r}, expected {value!r}')
-        close_window(window)
-        run.expect_exit()
-    finally:
-        run.finish()
 
 
 # The hosted page under the strict policy (so answers come back as scripts) leaves once loaded
@@ -379,9 +357,8 @@ def case_answer_while(args, run_factory, name):
     pages = {hosted + '/': page, final: dict(page, delay_ms=HELD_BACK_MS, **how['answer'])}
     if 'redirect' in how:
         pages[hosted + how['target']] = {'status': 302, 'headers': [['Location', final]]}
-    run = run_factory('answer_while_' + name, pages)
-    try:
-        window = find_window(run.process)
+    with (run_factory('answer_while_' + name, pages) as run,
+          closed_cleanly(run)):
         check(run.report('the question') == {'asking': True}, 'the page did not ask')
         r = run.report('the end of the navigation')
         check(r == how['report'], f'the page reported {r}, expected {how["report"]}')
@@ -411,10 +388,6 @@ def case_answer_while(args, run_factory, name):
         carried = [e['script'] for e in entries if e.get('event') ==
                    'script run in the new document' and 'runCallback(' in e['script']]
         check(not carried, f"the old document's answer ran in the new one: {carried}")
-        close_window(window)
-        run.expect_exit()
-    finally:
-        run.finish()
 
 
 # Each new document of the hosted page tells how many there have been and what the bridge
@@ -429,13 +402,19 @@ sessionStorage.setItem('visits', visits);
   if ({hang}) setTimeout(() => {{ for (;;) {{}} }}, 100);
 }})();
 </script>"""
-PROFILE = '/users/root/AppData/Local/windows.quorvel.tech/EBWebView'
+
+
+def profile_folder():
+    """The browser profile of the runs in this build's Wine prefix, as the browser is told it."""
+    return os.path.join(os.environ['KESTRAV_WINE_ROOT'], 'prefix', 'dosdevices', 'c:', 'users',
+                        'root', 'AppData', 'Local', 'windows.quorvel.tech', 'EBWebView')
 
 
 def browser_processes(renderers):
     """The ids of this run's browser process, or of its renderers: Chromium's own processes
     whose command line names the profile, not the shell that watches the browser."""
     found = []
+    profile = '--user-data-dir=' + profile_folder()
     for pid in filter(str.isdigit, os.listdir('/proc')):
         try:
             with open(f'/proc/{pid}/cmdline', 'rb') as cmdline:
@@ -445,8 +424,7 @@ def browser_processes(renderers):
         # Renderers made by the zygote rewrite their command line as one text.
         if len(argv) == 1:
             argv = argv[0].split(' ')
-        if not argv[0].endswith('/chromium') or not any(
-                a.startswith('--user-data-dir=') and a.endswith(PROFILE) for a in argv):
+        if not argv[0].endswith('/chromium') or profile not in argv:
             continue
         if renderers == ('--type=renderer' in argv):
             found.append(int(pid))
@@ -473,9 +451,9 @@ def case_renderer_killed(args, run_factory):
     """The page's renderer killed, twice: each time ProcessFailed (the renderer exited,
     terminated), the host's Reload, and a new document whose bridge answers."""
     hosted = args.hosted_url
-    run = run_factory('renderer_killed', {hosted + '/': html(RECOVERY_PAGE, hosted, hang='false')})
-    try:
-        window = find_window(run.process)
+    pages = {hosted + '/': html(RECOVERY_PAGE, hosted, hang='false')}
+    with (run_factory('renderer_killed', pages) as run,
+          closed_cleanly(run)):
         check_recovered(run, 1, time.monotonic())
         for visits in (2, 3):
             killed = time.monotonic()
@@ -486,10 +464,6 @@ def case_renderer_killed(args, run_factory):
         check([(e['kind'], e['reason']) for e in failed] == [(1, 2), (1, 2)],
               f'ProcessFailed raised as {failed}')
         check(sum(e.get('call') == 'Reload' for e in entries) == 2, 'the host did not reload twice')
-        close_window(window)
-        run.expect_exit()
-    finally:
-        run.finish()
 
 
 def case_browser_killed(args, run_factory):
@@ -497,9 +471,9 @@ def case_browser_killed(args, run_factory):
     closed, a new environment with a browser of its own on the same profile, and a new document
     whose bridge answers."""
     hosted = args.hosted_url
-    run = run_factory('browser_killed', {hosted + '/': html(RECOVERY_PAGE, hosted, hang='false')})
-    try:
-        window = find_window(run.process)
+    pages = {hosted + '/': html(RECOVERY_PAGE, hosted, hang='false')}
+    with (run_factory('browser_killed', pages) as run,
+          closed_cleanly(run)):
         check_recovered(run, 1, time.monotonic())
         killed = time.monotonic()
         kill(browser_processes(renderers=False))
@@ -514,10 +488,6 @@ def case_browser_killed(args, run_factory):
             check(later in events[lost:], f'{later} missing after the browser went')
         check(next(e for e in entries[lost:] if e.get('event') == 'ProcessFailed')['kind'] == 0,
               'ProcessFailed was not for the browser process')
-        close_window(window)
-        run.expect_exit()
-    finally:
-        run.finish()
 
 
 def dialogs_after(run, position):
@@ -539,9 +509,9 @@ def case_unresponsive(args, run_factory):
     clicks "Reload" and the new document's bridge answers; it loops again, and the window closes
     with 0 while the question is open."""
     hosted = args.hosted_url
-    run = run_factory('unresponsive', {hosted + '/': html(RECOVERY_PAGE, hosted, hang='true')})
-    try:
-        window = find_window(run.process)
+    pages = {hosted + '/': html(RECOVERY_PAGE, hosted, hang='true')}
+    with (run_factory('unresponsive', pages) as run,
+          closed_cleanly(run)):
         check_recovered(run, 1, time.monotonic())
         position, dialogs = dialogs_after(run, -1)
         check(len(dialogs) == 1 and dialogs[0]['texts'][0] == 'The page is not responding',
@@ -556,10 +526,6 @@ def case_unresponsive(args, run_factory):
         check(has_entry(run, event='hung script ended'), 'the reload did not end the hung script')
         position, dialogs = dialogs_after(run, position)
         check(len(dialogs) == 1, f'the second hang: {dialogs}')
-        close_window(window)
-        run.expect_exit()
-    finally:
-        run.finish()
 
 
 CASES = {'globals': case_globals, 'strict': case_strict, 'events': case_events,

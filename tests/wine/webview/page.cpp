@@ -165,6 +165,9 @@ void Page::run(const nlohmann::json& step) {
     } else {
       record({{"event", "recovery dialogs"},
               {"dialogs", view_.recovery_dialogs(step.value("press", ""))}});
+      if (step.contains("key")) {
+        view_.press_key(step.value("key", ""));
+      }
     }
     if (!wait) {
       next();
@@ -180,6 +183,9 @@ void Page::run(const nlohmann::json& step) {
   } else if (what == "dialog") {
     record({{"event", "recovery dialogs"},
             {"dialogs", view_.recovery_dialogs(step.value("press", ""))}});
+    if (step.contains("key")) {
+      view_.press_key(step.value("key", ""));
+    }
     next();
   } else {
     record({{"error", "unknown step " + what}});

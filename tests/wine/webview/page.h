@@ -28,7 +28,8 @@
 //   browser_process_exited   the browser goes: the web view closes; waits for the next document,
 //                     in whatever web view the host makes anew, unless "wait": false
 //   dialog            records the host's recovery dialogs; "press": the label of a button to
-//                     click; with "wait": true, then waits for the next document
+//                     click, or "key": return or escape, pressed on the focused window; with
+//                     "wait": true, then waits for the next document
 //   Every fault step records the host's recovery dialogs once its handlers have returned.
 // "{key}" in any text is the invoke key the page read from the host's scripts.
 //

@@ -104,6 +104,8 @@ class WebView final
   // The host's recovery dialogs (windows the top-level window owns) as the transcript records
   // them; the button labelled `press`, if any, is clicked.
   nlohmann::json recovery_dialogs(const std::string& press = {});
+  // The user presses "return" or "escape" on the window that has the keyboard focus.
+  void press_key(const std::string& key);
 
   // What the page does, for the scenario's player.
   void request(const std::string& method, const std::string& uri,

@@ -64,6 +64,16 @@ void WebView::browser_exited() {
   standin::browser_exited(browser);
 }
 
+void WebView::press_key(const std::string& key) {
+  HWND focus = GetFocus();
+  record({{"event", "user presses key"},
+          {"key", key},
+          {"focus", focus != nullptr ? window_text(focus) : ""}});
+  if (focus != nullptr) {
+    PostMessageW(focus, WM_KEYDOWN, key == "escape" ? VK_ESCAPE : VK_RETURN, 0);
+  }
+}
+
 nlohmann::json WebView::recovery_dialogs(const std::string& press) {
   OwnedWindows owned{top_window_, {}};
   EnumWindows(collect_owned, reinterpret_cast<LPARAM>(&owned));

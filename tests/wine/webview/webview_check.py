@@ -525,21 +525,22 @@ def scenarios(hosted):
             'absent': [{'result': 'browser gone'}, {'result': 'closed'}],
             'exit': 0,
         },
-        # A hung page is asked about once, however often the engine tells; "Wait" leaves it
-        # alone for a while, unless it answers meanwhile; "Reload" brings a new document with a
-        # working bridge; the window still closes with 0 while the question is open.
+        # A hung page is asked about once, however often the engine tells; "Wait" (Escape)
+        # leaves it alone for a while, unless it answers meanwhile; "Reload" (Enter, on the
+        # button that has the focus) brings a new document with a working bridge; the window
+        # still closes with 0 while the question is open.
         'unresponsive': {
             'steps': [UNRESPONSIVE] * 3 + [
-                {'do': 'dialog', 'press': 'Wait'}, UNRESPONSIVE,
+                {'do': 'dialog', 'key': 'escape'}, UNRESPONSIVE,
                 message('plugin:window|title'), UNRESPONSIVE,
-                {'do': 'dialog', 'press': 'Reload', 'wait': True},
+                {'do': 'dialog', 'key': 'return', 'wait': True},
                 ipc('plugin%3Awindow%7Ctitle'), UNRESPONSIVE, CLOSE],
             'expect': [{'event': 'ProcessFailed handled', 'dialogs': [QUESTION_DIALOG]}] * 3 + [
-                {'event': 'user presses', 'label': 'Wait'},
+                {'event': 'user presses key', 'key': 'escape', 'focus': 'Reload'},
                 {'event': 'ProcessFailed handled', 'dialogs': []},
                 {'call': 'ExecuteScript', 'script': has(json.dumps(REFUSED_TITLE))},
                 {'event': 'ProcessFailed handled', 'dialogs': [QUESTION_DIALOG]},
-                {'event': 'user presses', 'label': 'Reload'},
+                {'event': 'user presses key', 'key': 'return', 'focus': 'Reload'},
                 {'call': 'Reload'},
                 {'event': 'ContentLoading', 'uri': hosted + '/'},
                 answer(200, IPC_HEADERS('error'), json.dumps(REFUSED_TITLE)),
