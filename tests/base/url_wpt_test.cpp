@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -158,6 +159,52 @@ TEST(UrlWpt, AllAsciiHostCasesPass) {
   RecordProperty("total", total);
   RecordProperty("ascii_host_failures", ascii_failed);
   RecordProperty("idna_failures", idna_failed);
+}
+
+// Host names as the URL Standard's ToASCII gives them, each through the parser as the host of an
+// https URL. Cases known to differ, each with its reason; a listed case that passes and an
+// unlisted failure both fail the test.
+// An ASCII name keeps the fast path, so its xn-- labels are not decoded and checked:
+// urltestdata.json, at the revision kept here, accepts such names (http://a.b.c.xn--pokxncvks).
+constexpr char kAsciiFastPath[] = "ASCII fast path";
+const std::map<std::string, std::string> kToAsciiDifferences = {
+    {"xn--a", kAsciiFastPath},
+    {"xn--a.xn--zca", kAsciiFastPath},
+    {"xn--ls8h=", kAsciiFastPath},
+    {"xn--1ug.example", kAsciiFastPath},
+    {"xn--a-yoc", kAsciiFastPath},
+    {"xn--zn7c.com", kAsciiFastPath},
+    // Debian 12's ICU (72, Unicode 15.0 tables) applies the bidi rule to the digit label of a
+    // name with a right-to-left label; later tables no longer do.
+    {"1.\u064A", "bidi rule of ICU 72"},
+};
+
+TEST(UrlWpt, HostNamesAsToAsciiGivesThem) {
+  std::map<std::string, std::string> differences;
+  int total = 0;
+  for (const nlohmann::json& test : load("toascii.json")) {
+    if (!test.is_object()) {
+      continue;
+    }
+    ++total;
+    const std::string input = test["input"].get<std::string>();
+    Result<Url> url = Url::parse("https://" + input + "/x");
+    std::string got = url ? url->hostname() : "failure";
+    std::string expected = test["output"].is_null() ? "failure" : test["output"].get<std::string>();
+    if (got != expected) {
+      differences.emplace(input, "expected " + expected + ", got " + got);
+    }
+  }
+  for (const auto& [input, what] : differences) {
+    EXPECT_TRUE(kToAsciiDifferences.contains(input))
+        << "unexpected: " << nlohmann::json(input).dump() << ": " << what;
+  }
+  for (const auto& [input, reason] : kToAsciiDifferences) {
+    EXPECT_TRUE(differences.contains(input))
+        << "listed but passes: " << nlohmann::json(input).dump() << " (" << reason << ")";
+  }
+  std::cout << "ToASCII: " << total - static_cast<int>(differences.size()) << "/" << total
+            << " cases pass\n";
 }
 
 // The query of a special URL and every fragment are UTF-8 percent-encoded the same way here.

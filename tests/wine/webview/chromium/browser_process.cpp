@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "tests/wine/webview/chromium/watchdog.h"
 #include "tests/wine/webview/transcript.h"
 
 namespace standin::chromium {
@@ -19,51 +20,6 @@ constexpr wchar_t kProfileFolder[] = L"\\EBWebView";
 std::wstring environment(const wchar_t* name, const wchar_t* fallback) {
   const wchar_t* value = _wgetenv(name);
   return value != nullptr && *value != L'\0' ? value : fallback;
-}
-
-// Wine's own call for the Unix path of a Windows path; the browser runs natively.
-std::string unix_path(const std::wstring& windows_path) {
-  using ToUnix = char*(CDECL*)(LPCWSTR);
-  auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (to_unix == nullptr) {
-    return {};
-  }
-  char* path = to_unix(windows_path.c_str());
-  if (path == nullptr) {
-    return {};
-  }
-  std::string result = path;
-  HeapFree(GetProcessHeap(), 0, path);
-  return result;
-}
-
-// This process's id in the Unix system: Wine opens files from the process itself, so its
-// /proc/self is this process.
-std::string unix_process_id() {
-  std::FILE* in = _wfopen(L"Z:\\proc\\self\\stat", L"rb");
-  if (in == nullptr) {
-    return {};
-  }
-  long id = 0;
-  const bool read = std::fscanf(in, "%ld", &id) == 1 && id > 0;
-  std::fclose(in);
-  return read ? std::to_string(id) : std::string();
-}
-
-std::wstring quoted(const std::string& argument) {
-  std::wstring wide = utf16(argument);
-  if (wide.find_first_of(L" \t\"") == std::wstring::npos && !wide.empty()) {
-    return wide;
-  }
-  std::wstring result = L"\"";
-  for (wchar_t c : wide) {
-    if (c == L'"') {
-      result += L'\\';
-    }
-    result += c;
-  }
-  return result + L"\"";
 }
 
 }  // namespace
@@ -161,49 +117,17 @@ bool start_browser(const BrowserOptions& options, std::wstring& endpoint_file, E
       environment(L"KESTRAV_STANDIN_CHROMIUM", L"/usr/lib/chromium/chromium");
   const bool offline = environment(L"KESTRAV_STANDIN_OFFLINE", L"1") == L"1";
   std::vector<std::string> arguments = browser_arguments(options, profile_unix, offline, 1200, 800);
-  const std::string program = unix_process_id();
-  if (program.empty()) {
+  const std::optional<UnixProcess> program = this_unix_process();
+  if (!program) {
     error = "this process's Unix id cannot be read";
     return false;
   }
   record({{"event", "browser started"}, {"arguments", arguments}});
-  // A shell beside the browser, since the browser runs natively: Wine makes it a child of init,
-  // out of reach of this process and of a job object, which holds Wine's processes only.
-  // - It waits (up to 10 s) for the browser of an earlier run on the same profile to end, which
-  //   would otherwise take this run's start as its own and leave it without an endpoint.
-  // - The browser's own output would mix with the host's standard error, and Wine does not hand
-  //   a native process the standard handles it is given: it goes into a file in the profile.
-  // - It ends the browser once this process is gone, however it ended, as the runtime's browser
-  //   ends with the last environment.
-  const std::string lock = "'" + profile_unix + "/SingletonLock'";
-  const std::string watchdog =
-      "earlier=$(readlink " + lock +
-      " | sed 's/.*-//'); tries=0; "
-      "while [ -n \"$earlier\" ] && kill -0 \"$earlier\" 2>/dev/null && [ $tries -lt 50 ]; "
-      "do sleep 0.2; tries=$((tries+1)); done; "
-      "\"$0\" \"$@\" >'" +
-      profile_unix +
-      "/browser-output.txt' 2>&1 & browser=$!; "
-      "while kill -0 " +
-      program +
-      " 2>/dev/null && kill -0 $browser 2>/dev/null; "
-      "do sleep 0.5; done; kill $browser 2>/dev/null; wait $browser";
-  std::wstring command_line = L"/bin/sh -c " + quoted(watchdog) + L" " + executable;
-  for (const std::string& argument : arguments) {
-    command_line += L" " + quoted(argument);
-  }
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0,
-                                      nullptr, nullptr, &startup, &process);
-  if (!started) {
-    error =
-        "cannot start " + utf8(executable.c_str()) + " (" + std::to_string(GetLastError()) + ")";
+  std::vector<std::string> command = {utf8(executable.c_str())};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  if (!start_watchdog(profile_unix, *program, command, error)) {
     return false;
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!read_endpoint(port_file, endpoint)) {
