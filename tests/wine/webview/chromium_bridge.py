@@ -256,6 +256,46 @@ def worker_case(args, run_factory, worker):
               f'the worker\'s POST as the host saw it: {echo}')
 
 
+# A shared worker of the test origin posts to the request form's address itself and tells the
+# page what came back; the page reports it.
+SHARED_WORKER_PAGE = """<!doctype html><script>
+const worker = new SharedWorker('/shared.js');
+worker.port.onmessage = (event) => fetch('{origin}/report',
+    {{method: 'POST', body: JSON.stringify(event.data)}});
+worker.port.start();
+</script>"""
+SHARED_WORKER = """
+onconnect = async (event) => {
+  const port = event.ports[0];
+  try {
+    const answer = await fetch('http://ipc.localhost/echo', {method: 'POST', body: '{"a":1}'});
+    port.postMessage({status: answer.status});
+  } catch (error) {
+    port.postMessage({error: String(error)});
+  }
+};
+"""
+# COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER
+SHARED_WORKER_SOURCE = 2
+
+
+def case_shared_worker(args, run_factory):
+    """A shared worker's request reaches the host with the worker's source kind, and the worker
+    gets the host's answer (500: the request has none of the bridge's headers)."""
+    pages = {TEST_ORIGIN + '/': html(SHARED_WORKER_PAGE, TEST_ORIGIN),
+             TEST_ORIGIN + '/shared.js': {'headers': [['Content-Type', 'text/javascript']],
+                                          'body': SHARED_WORKER}}
+    with (run_factory('shared_worker', pages, program='test_host',
+                      address=TEST_ORIGIN + '/') as run,
+          closed_cleanly(run)):
+        r = run.report("the shared worker's answer")
+        check(r == {'status': 500}, f'the shared worker got {r}')
+        requests = [e for e in run.transcript.read() if e.get('event') == 'worker request']
+        check([(e['method'], e['uri'], e['source_kind'], e['body']) for e in requests] ==
+              [('POST', WINDOWS.ipc + 'echo', SHARED_WORKER_SOURCE, '{"a":1}')],
+              f"the shared worker's requests as the host saw them: {requests}")
+
+
 # The hosted page sends the browser to the asset scheme, whose redirect page (its script allowed
 # by the policy's hash) sends it back; the second document asks for a new window and closes.
 NAVIGATION_PAGE = """<!doctype html>
@@ -575,6 +615,7 @@ CASES = {'globals': case_globals, 'strict': case_strict, 'events': case_events,
          'frames': case_frames, 'navigation': case_navigation, 'asset_frame': case_asset_frame,
          'bridge_settles': case_bridge_settles, 'renderer_killed': case_renderer_killed,
          'browser_killed': case_browser_killed, 'unresponsive': case_unresponsive,
+         'shared_worker': case_shared_worker,
          **{'worker_' + name: lambda args, run_factory, name=name: case_worker(
              args, run_factory, name) for name in WORKERS},
          **{'answer_while_' + name: lambda args, run_factory, name=name: case_answer_while(

@@ -76,6 +76,11 @@ std::optional<std::string> request_body(const nlohmann::json& request) {
 PageEngine::PageEngine(WebView& view, Browser& browser, std::string target, std::string session)
     : view_(view), browser_(browser), target_(std::move(target)), session_(std::move(session)) {
   set_up_session(session_, true);
+  // A page's own auto-attach brings its frames and its service workers, not its shared workers.
+  devtools().call("Target.setAutoAttach", {{"autoAttach", true},
+                                           {"waitForDebuggerOnStart", true},
+                                           {"flatten", true},
+                                           {"filter", {{{"type", "shared_worker"}}}}});
 }
 
 PageEngine::~PageEngine() {
