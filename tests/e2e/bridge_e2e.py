@@ -16,8 +16,8 @@ import time
 
 from testkit.bridge_pages import (ANSWERS, BRIDGE_JS, CLOSE_HEARD, EVENTS_PAGE, FRAME_PAGE,
                                   FRAMES_PAGE, GLOBALS_PAGE, LINUX, QUIET, STRICT_PAGE,
-                                  check_events, check_frame_reports, check_globals,
-                                  check_strict)
+                                  WORKER_PAGE, WORKERS, check_events, check_frame_reports,
+                                  check_globals, check_strict, check_worker)
 from testkit.case import closed_cleanly, shown
 from testkit.checks import check, quiet_until, wait_for
 from testkit.program import run_case
@@ -404,10 +404,21 @@ def case_history_back(args, home):
     page_case(args, home, args.bridge_host, {"/": HISTORY_PAGE, "/b": LEAVING_PAGE}, judge)
 
 
+def case_worker(args, home, worker):
+    """The test context's page under a service worker of its origin: every path of the bridge
+    answers as without it."""
+    script = worker.replace("_", "-") + ".js"
+    pages = {"/": WORKER_PAGE.replace("{worker}", script), "/" + script: WORKERS[worker].encode()}
+    page_case(args, home, args.bridge_host, pages, lambda server: check_worker(
+        server.next_report("the bridge under the worker"), LINUX, worker))
+
+
 CASES = {"bridge": case_bridge, "strict": case_strict, "events": case_events,
          "frames": case_frames, "flood": case_flood, "close-queued": case_close_queued,
          "oversized": case_oversized, "sender-address": case_sender_address,
-         "history-back": case_history_back, "cross-site": case_cross_site, "pieces": case_pieces}
+         "history-back": case_history_back, "cross-site": case_cross_site, "pieces": case_pieces,
+         **{"worker-" + name.replace("_", "-"): lambda args, home, name=name: case_worker(
+             args, home, name) for name in WORKERS}}
 
 
 def main():

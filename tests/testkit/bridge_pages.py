@@ -334,3 +334,81 @@ def check_frame_reports(reports):
     check(FRAME_POSTED in reports, f"the frame did not post: {reports}")
     check({"heard": "from-top"} in reports, f"the top page's own emit was not heard: {reports}")
     check({"heard": "from-frame"} not in reports, f"the frame's message was taken: {reports}")
+
+
+# Service workers of the page's own origin, each the page's path "/" its scope: one that hands
+# every request on as it came, and one that answers from the cache it filled at its install.
+PASS_THROUGH_WORKER = """
+self.addEventListener('install', () => self.skipWaiting());
+self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim()));
+self.addEventListener('fetch', (event) => event.respondWith(fetch(event.request)));
+"""
+CACHE_FIRST_WORKER = """
+// The cached copy of the page marks itself, so that the page can tell where it came from.
+const marked = (response) => response.text().then((text) => new Response(
+    text + '<script>window.fromCache = true;</script>', {headers: response.headers}));
+self.addEventListener('install', (event) => event.waitUntil(caches.open('pages')
+    .then((cache) => fetch('/').then(marked).then((page) => cache.put('/', page)))
+    .then(() => self.skipWaiting())));
+self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim()));
+self.addEventListener('fetch', (event) => event.respondWith(
+    caches.match(event.request).then((hit) => hit || fetch(event.request))));
+"""
+WORKERS = {"pass_through": PASS_THROUGH_WORKER, "cache_first": CACHE_FIRST_WORKER}
+
+# The page registers the worker at {worker}, reloads once it is active, and, under its control,
+# goes through every path of the bridge: the request form (the payload must arrive whole), a
+# large result through the channel fetch, and the fallback to host messages.
+WORKER_PAGE = """<!doctype html>
+<script>""" + BRIDGE_JS + """
+(async () => {{
+  if (!navigator.serviceWorker.controller) {{
+    if (sessionStorage.getItem('reloaded')) {{
+      report({{controlled: false}});
+      return;
+    }}
+    try {{
+      await navigator.serviceWorker.register('/{worker}');
+      await navigator.serviceWorker.ready;
+    }} catch (error) {{
+      report({{controlled: false, error: String(error)}});
+      return;
+    }}
+    sessionStorage.setItem('reloaded', '1');
+    location.reload();
+    return;
+  }}
+  const r = {{controlled: true}};
+  r.echo = await outcome(internals.invoke('echo', {{sent: 'through the worker', n: [1, 2]}}));
+  r.small = await outcome(internals.invoke('large_result', {{size: 10}}));
+  const before = posted.length;
+  const big = await sendMessageForm('large_result', {{size: 20000}});
+  r.bigLength = big.data.length;
+  r.fetchedAfterBig = posted.slice(before);
+  r.warningsBefore = warnings.slice();
+  blockRequestForm = true;
+  r.fallback = await outcome(internals.invoke('echo', {{sent: 'as a message'}}));
+  r.warnings = warnings.slice();
+  r.fromCache = window.fromCache === true;
+  report(r);
+}})();
+</script>"""
+
+
+def check_worker(r, platform, worker):
+    """Under a service worker's control every path of the bridge answers as without it."""
+    check(r["controlled"], f"the page never came under its worker's control: {r.get('error')}")
+    check(r["fromCache"] == (worker == "cache_first"),
+          f"the page came from the worker's cache: {r['fromCache']}")
+    check(r["echo"] == {"ok": {"sent": "through the worker", "n": [1, 2]}},
+          f"echo through the request form gave {r['echo']}")
+    check(r["small"] == {"ok": {"data": "x" * 10}}, f"large_result 10 gave {r['small']}")
+    check(r["bigLength"] == 20000, f"large result of {r['bigLength']} characters")
+    fetch = platform.ipc + "plugin%3A__KESTRAV_CHANNEL__%7Cfetch"
+    check(r["fetchedAfterBig"] == [fetch],
+          f"the large result travelled through {r['fetchedAfterBig']}")
+    check(r["warningsBefore"] == [], f"the request form failed under the worker: "
+          f"{r['warningsBefore']}")
+    check(r["fallback"] == {"ok": {"sent": "as a message"}},
+          f"echo after the request form failed gave {r['fallback']}")
+    check(r["warnings"] == [FALLBACK_WARNING], f"console warnings {r['warnings']}")

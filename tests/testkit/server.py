@@ -54,7 +54,9 @@ class Server:
                 body = page if isinstance(page, bytes) else page.format(
                     port=server.port, origin=server.origin).encode()
                 self.send_response(200)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
+                # A worker's script must be served as a script.
+                self.send_header("Content-Type", "text/javascript" if self.path.endswith(".js")
+                                 else "text/html; charset=utf-8")
                 self.send_header("Content-Length", str(len(body)))
                 self.send_header("Cache-Control", "no-store")
                 for name, value in server.headers.get(self.path, []):

@@ -113,11 +113,17 @@ now_ms() {
 start_program() {
   local title="$1"
   shift
-  wine "$@" >/dev/null 2>&1 &
+  local output
+  output="$(mktemp)"
+  wine "$@" >"$output" 2>&1 &
   program_pid=$!
   for _ in $(seq 1 120); do
     [[ -n "$(xdotool search --name "$title" 2>/dev/null)" ]] && return 0
-    kill -0 "$program_pid" 2>/dev/null || fail "$* ended before showing a window"
+    if ! kill -0 "$program_pid" 2>/dev/null; then
+      local status=0
+      wait "$program_pid" || status=$?
+      fail "$* ended before showing a window, exit status $status: $(tail -c 2000 "$output")"
+    fi
     sleep 0.5
   done
   fail "$* showed no window titled $title"

@@ -12,6 +12,7 @@ usage: chromium_bridge.py --exe quorvel.exe --test-host standin_bridge_host.exe
 import argparse
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -21,8 +22,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from testkit.bridge_pages import (ANSWERS, BRIDGE_JS, CLOSE_HEARD, EVENTS_PAGE,  # noqa: E402
                                   FRAME_PAGE, FRAMES_PAGE, GLOBALS_PAGE, QUIET, STRICT_PAGE,
-                                  STRICT_POLICY, WINDOWS, check_events, check_frame_reports,
-                                  check_globals, check_strict)
+                                  STRICT_POLICY, WINDOWS, WORKER_PAGE, WORKERS, check_events,
+                                  check_frame_reports, check_globals, check_strict,
+                                  check_worker)
 from testkit import case  # noqa: E402
 from testkit.checks import Failed, check, quiet_until  # noqa: E402
 from testkit.wine import (RUN_IN_WINE, WINE_ENV, Transcript,  # noqa: E402
@@ -211,6 +213,87 @@ def case_frames(args, run_factory):
                 'call') == 'ExecuteScript' and refusal in e.get('script', ''))
         else:
             check(has_entry(run, event='frame message dropped'), 'no frame message was dropped')
+
+
+# COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER
+SERVICE_WORKER_SOURCE = 4
+
+
+def case_worker(args, run_factory, worker):
+    """The test context's page under a service worker of its origin: the request form, the
+    channel fetch and the fallback answer as without it. The worker issues the page's requests
+    again, and the host answers them as the worker's."""
+    # The registration stays in the profile, where it would take every later case's page at
+    # the test origin: each run starts and ends without one.
+    registrations = os.path.join(profile_folder(), 'Default', 'Service Worker')
+    shutil.rmtree(registrations, ignore_errors=True)
+    try:
+        worker_case(args, run_factory, worker)
+    finally:
+        shutil.rmtree(registrations, ignore_errors=True)
+
+
+def worker_case(args, run_factory, worker):
+    script = worker.replace('_', '-') + '.js'
+    pages = {TEST_ORIGIN + '/': html(WORKER_PAGE, TEST_ORIGIN, worker=script),
+             TEST_ORIGIN + '/' + script: {'headers': [['Content-Type', 'text/javascript']],
+                                          'body': WORKERS[worker]}}
+    with (run_factory('worker_' + worker, pages, program='test_host',
+                      address=TEST_ORIGIN + '/') as run,
+          closed_cleanly(run)):
+        check_worker(run.report('the bridge under the worker'), WINDOWS, worker)
+        entries = run.transcript.read()
+        requests = [e for e in entries if e.get('event') == 'worker request']
+        check({(e['method'], e['source_kind']) for e in requests} ==
+              {('OPTIONS', SERVICE_WORKER_SOURCE), ('POST', SERVICE_WORKER_SOURCE)},
+              f'the worker\'s requests as the host saw them: {requests}')
+        echo = next(e for e in requests if e['method'] == 'POST' and e['uri'] == WINDOWS.ipc +
+                    'echo')
+        print(f'the worker\'s POST to the request form: Origin {echo["origin"]!r}, '
+              f'body {echo["body"]!r}')
+        check(echo['origin'] == TEST_ORIGIN and
+              json.loads(echo['body']) == {'sent': 'through the worker', 'n': [1, 2]},
+              f'the worker\'s POST as the host saw it: {echo}')
+
+
+# A shared worker of the test origin posts to the request form's address itself and tells the
+# page what came back; the page reports it.
+SHARED_WORKER_PAGE = """<!doctype html><script>
+const worker = new SharedWorker('/shared.js');
+worker.port.onmessage = (event) => fetch('{origin}/report',
+    {{method: 'POST', body: JSON.stringify(event.data)}});
+worker.port.start();
+</script>"""
+SHARED_WORKER = """
+onconnect = async (event) => {
+  const port = event.ports[0];
+  try {
+    const answer = await fetch('http://ipc.localhost/echo', {method: 'POST', body: '{"a":1}'});
+    port.postMessage({status: answer.status});
+  } catch (error) {
+    port.postMessage({error: String(error)});
+  }
+};
+"""
+# COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER
+SHARED_WORKER_SOURCE = 2
+
+
+def case_shared_worker(args, run_factory):
+    """A shared worker's request reaches the host with the worker's source kind, and the worker
+    gets the host's answer (500: the request has none of the bridge's headers)."""
+    pages = {TEST_ORIGIN + '/': html(SHARED_WORKER_PAGE, TEST_ORIGIN),
+             TEST_ORIGIN + '/shared.js': {'headers': [['Content-Type', 'text/javascript']],
+                                          'body': SHARED_WORKER}}
+    with (run_factory('shared_worker', pages, program='test_host',
+                      address=TEST_ORIGIN + '/') as run,
+          closed_cleanly(run)):
+        r = run.report("the shared worker's answer")
+        check(r == {'status': 500}, f'the shared worker got {r}')
+        requests = [e for e in run.transcript.read() if e.get('event') == 'worker request']
+        check([(e['method'], e['uri'], e['source_kind'], e['body']) for e in requests] ==
+              [('POST', WINDOWS.ipc + 'echo', SHARED_WORKER_SOURCE, '{"a":1}')],
+              f"the shared worker's requests as the host saw them: {requests}")
 
 
 # The hosted page sends the browser to the asset scheme, whose redirect page (its script allowed
@@ -532,6 +615,9 @@ CASES = {'globals': case_globals, 'strict': case_strict, 'events': case_events,
          'frames': case_frames, 'navigation': case_navigation, 'asset_frame': case_asset_frame,
          'bridge_settles': case_bridge_settles, 'renderer_killed': case_renderer_killed,
          'browser_killed': case_browser_killed, 'unresponsive': case_unresponsive,
+         'shared_worker': case_shared_worker,
+         **{'worker_' + name: lambda args, run_factory, name=name: case_worker(
+             args, run_factory, name) for name in WORKERS},
          **{'answer_while_' + name: lambda args, run_factory, name=name: case_answer_while(
              args, run_factory, name) for name in LEAVING}}
 

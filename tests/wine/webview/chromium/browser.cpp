@@ -107,6 +107,14 @@ void Browser::on_event(const std::string& session, const std::string& method,
     return;
   }
   if (session.empty()) {
+    // The shared workers the browser starts (they belong to no page): one web view a browser,
+    // so they are its.
+    if (method == "Target.attachedToTarget") {
+      for (SessionOwner* owner : owners()) {
+        owner->on_event(session, method, params);
+      }
+      return;
+    }
     if (method == "Target.targetCreated") {
       const nlohmann::json& info = params["targetInfo"];
       const std::string opener = info.value("openerId", "");

@@ -76,6 +76,11 @@ std::optional<std::string> request_body(const nlohmann::json& request) {
 PageEngine::PageEngine(WebView& view, Browser& browser, std::string target, std::string session)
     : view_(view), browser_(browser), target_(std::move(target)), session_(std::move(session)) {
   set_up_session(session_, true);
+  // A page's own auto-attach brings its frames and its service workers, not its shared workers.
+  devtools().call("Target.setAutoAttach", {{"autoAttach", true},
+                                           {"waitForDebuggerOnStart", true},
+                                           {"flatten", true},
+                                           {"filter", {{{"type", "shared_worker"}}}}});
 }
 
 PageEngine::~PageEngine() {
@@ -190,6 +195,9 @@ void PageEngine::close() {
   for (const std::string& frame : frame_sessions_) {
     browser_.unroute(frame);
   }
+  for (const auto& [worker, kind] : worker_sessions_) {
+    browser_.unroute(worker);
+  }
   browser_.unroute(session_);
   devtools().call("Target.closeTarget", {{"targetId", target_}});
   // One web view an environment: its browser goes with it, as the runtime's does once the
@@ -264,17 +272,34 @@ void PageEngine::contexts_cleared(const std::string& session, const nlohmann::js
 
 void PageEngine::target_attached(const std::string&, const nlohmann::json& params) {
   const std::string child = params.value("sessionId", "");
-  if (params["targetInfo"].value("type", "") == "iframe") {
+  const std::string type = params["targetInfo"].value("type", "");
+  if (type == "iframe") {
     frame_targets_.insert(params["targetInfo"].value("targetId", ""));
     record({{"event", "frame target attached"}, {"uri", params["targetInfo"].value("url", "")}});
     set_up_session(child, false);
-  } else {
-    devtools().call("Runtime.runIfWaitingForDebugger", nlohmann::json::object(), child);
+    return;
   }
+  // A worker's requests (its own script's among them) are held at its start until they pause
+  // here too, so that the host's filters for the worker's kind see them.
+  if (type == "service_worker" || type == "shared_worker") {
+    record({{"event", "worker target attached"},
+            {"type", type},
+            {"uri", params["targetInfo"].value("url", "")}});
+    worker_sessions_[child] = type == "service_worker"
+                                  ? COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER
+                                  : COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER;
+    browser_.route(child, this);
+    devtools().call("Fetch.enable", kInterceptEverything, child);
+  }
+  devtools().call("Runtime.runIfWaitingForDebugger", nlohmann::json::object(), child);
 }
 
 void PageEngine::target_detached(const std::string&, const nlohmann::json& params) {
   const std::string child = params.value("sessionId", "");
+  if (worker_sessions_.erase(child) != 0) {
+    browser_.unroute(child);
+    return;
+  }
   frame_sessions_.erase(child);
   browser_.unroute(child);
   // A frame that left its own process for the page's (its document is of the page's site again)
@@ -478,12 +503,17 @@ void PageEngine::request_paused(const std::string& session, const nlohmann::json
     leaving_ = true;
   }
   const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = resource_context(type);
+  const auto worker = worker_sessions_.find(session);
+  const COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS source =
+      worker != worker_sessions_.end() ? worker->second
+                                       : COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT;
   // Out-of-process frames are cross-site; a frame in the page's process may still be of another
-  // origin. Workers are not intercepted, so every request here is a document's.
+  // origin.
   const auto origin = frame_origins_.find(params.value("frameId", ""));
   const bool cross_origin_frame =
-      session != session_ ||
-      (origin != frame_origins_.end() && origin->second != frame_origins_[target_]);
+      worker == worker_sessions_.end() &&
+      (session != session_ ||
+       (origin != frame_origins_.end() && origin->second != frame_origins_[target_]));
   const std::string method = request.value("method", "GET");
   const nlohmann::json header_object = request.value("headers", nlohmann::json::object());
   const bool preflight =
@@ -499,9 +529,7 @@ void PageEngine::request_paused(const std::string& session, const nlohmann::json
     return;
   }
   if ((preflight && runtime_mode("preflight-not-raised")) ||
-      !any_filter_matches(
-          filters_, uri, context,
-          {COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT, cross_origin_frame})) {
+      !any_filter_matches(filters_, uri, context, {source, cross_origin_frame})) {
     after_host(session, params);
     return;
   }
@@ -516,6 +544,15 @@ void PageEngine::request_paused(const std::string& session, const nlohmann::json
   }
   const std::optional<std::string> body =
       after_preflight && runtime_mode("body-withheld") ? std::nullopt : request_body(request);
+  if (worker != worker_sessions_.end()) {
+    // What the runtime hands the host of a request a worker issues again for its page.
+    record({{"event", "worker request"},
+            {"source_kind", static_cast<unsigned>(source)},
+            {"method", method},
+            {"uri", uri},
+            {"origin", header_object.value("Origin", nlohmann::json())},
+            {"body", body ? nlohmann::json(*body) : nlohmann::json()}});
+  }
   auto host_request = make_object<Request>(view_.next_request_id(), utf16(method), utf16(uri),
                                            std::move(headers), body.value_or(""), body.has_value());
   // `this` outlives the request: an answer after close() finds the engine closed and is dropped.

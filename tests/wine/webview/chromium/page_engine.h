@@ -79,6 +79,9 @@ class PageEngine final : public Engine, public SessionOwner {
   std::string session_;
   std::set<std::string> frame_sessions_;
   std::set<std::string> frame_targets_;
+  // The sessions of the workers the page's documents started, with the source kind of their
+  // requests.
+  std::map<std::string, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS> worker_sessions_;
   std::vector<std::string> scripts_;
   std::vector<ResourceFilter> filters_;
   // The frame of each live script context, by session and context id.
