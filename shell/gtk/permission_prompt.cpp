@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/top_frame_channel.h"
+#include "shell/gtk/shell_world.h"
 
 namespace kestrav::gtk {
 namespace {
@@ -81,16 +81,8 @@ PermissionPrompt::PermissionPrompt(WebKitWebView* view, GtkWindow* parent,
           g_object_ref(webkit_web_view_get_user_content_manager(view)))),
       parent_(parent),
       guard_(guard) {
-  webkit_user_content_manager_register_script_message_handler_in_world(content_, kActivationChannel,
-                                                                       platform::kShellScriptWorld);
-  g_signal_connect(content_,
-                   (std::string("script-message-received::") + kActivationChannel).c_str(),
-                   G_CALLBACK(on_activation), this);
-  WebKitUserScript* script = webkit_user_script_new_for_world(
-      kActivationScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, platform::kShellScriptWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content_, script);
-  webkit_user_script_unref(script);
+  listen_in_shell_world(content_, kActivationChannel, on_activation, this);
+  add_shell_world_script(content_, kActivationScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_request), this);
   g_signal_connect(view_, "query-permission-state", G_CALLBACK(on_query), this);
 }
