@@ -5,7 +5,6 @@ reports back with POSTs to /report, the window is checked from outside through X
 with a real close request. Exit status 0 when the case passes.
 """
 
-import argparse
 import os
 import re
 import subprocess
@@ -14,7 +13,7 @@ import time
 
 from testkit.case import closed_cleanly, shown
 from testkit.checks import check, quiet_until, wait_for
-from testkit.program import Program, expect_clean_exit, expect_failure_report, run_case
+from testkit.program import Program, case_main, expect_clean_exit, expect_failure_report
 from testkit.server import REPORT_JS, Server
 from testkit.x11 import TITLE, client_size, close_window, find_window, window_exists, xdotool
 
@@ -381,16 +380,5 @@ CASES = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--case", choices=CASES, required=True)
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--backend-host", required=True)
-    parser.add_argument("--close-tool", required=True)
-    parser.add_argument("--assets-host", required=True)
-    parser.add_argument("--hosted-url", required=True)
-    return run_case(CASES, parser.parse_args())
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(case_main(CASES, ["backend-host", "assets-host", "hosted-url"]))

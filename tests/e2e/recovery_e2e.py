@@ -7,7 +7,6 @@ document is seen together with a working bridge.
 Each case starts an X server of its own (Xvfb). Exit status 0 when the case passes.
 """
 
-import argparse
 import os
 import signal
 import subprocess
@@ -17,7 +16,7 @@ import time
 from testkit.bridge_pages import ANSWERS, BRIDGE_JS
 from testkit.case import closed_cleanly, shown
 from testkit.checks import Failed, check, wait_for
-from testkit.program import expect_clean_exit, run_case
+from testkit.program import case_main, expect_clean_exit
 from testkit.x11 import find_window, windows, xdotool
 
 REFUSAL = ANSWERS["hello_not_found"]
@@ -306,15 +305,5 @@ CASES = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--case", choices=CASES, required=True)
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--bridge-host", required=True)
-    parser.add_argument("--close-tool", required=True)
-    parser.add_argument("--selection-tool", required=True)
-    return run_case(CASES, parser.parse_args())
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(case_main(CASES, ["bridge-host", "selection-tool"]))

@@ -5,7 +5,6 @@ path (e2e_host) on an X server of its own, with a local HTTP server on 127.0.0.1
 report back with POSTs to /report. Keys reach the page only after a click into the window.
 """
 
-import argparse
 import contextlib
 import os
 import socket
@@ -15,7 +14,7 @@ import time
 
 from testkit.case import closed_cleanly, shown
 from testkit.checks import Failed, check, wait_for
-from testkit.program import Program, run_case
+from testkit.program import Program, case_main
 from testkit.server import REPORT_JS, Server
 from testkit.x11 import xdotool
 
@@ -414,16 +413,7 @@ CASES = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--case", choices=CASES, required=True)
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--close-tool", required=True)
-    parser.add_argument("--screenshot", help="where a case saves a screenshot of its window")
-    parser.add_argument("--frame-screenshot", help="where the permissions case saves the prompt "
-                        "of its frame")
-    return run_case(CASES, parser.parse_args())
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(case_main(CASES, optional={
+        "screenshot": "where a case saves a screenshot of its window",
+        "frame-screenshot": "where the permissions case saves the prompt of its frame"}))
