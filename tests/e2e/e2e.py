@@ -15,7 +15,8 @@ from testkit.case import closed_cleanly, shown
 from testkit.checks import check, quiet_until, wait_for
 from testkit.program import Program, case_main, expect_clean_exit, expect_failure_report
 from testkit.server import REPORT_JS, Server
-from testkit.x11 import TITLE, client_size, close_window, find_window, window_exists, xdotool
+from testkit.x11 import (TITLE, click, client_size, close_window, find_window, press, visible,
+                         window_exists, xdotool)
 
 IDENTIFIER = "windows.quorvel.tech"
 
@@ -117,8 +118,7 @@ def case_page(args, home):
         check(result["frames"] == {"same": True, "cross": True},
               f"window.ipc in frames: {result['frames']}")
 
-        subprocess.run(["xdotool", "mousemove", "--window", window, "600", "700", "click", "1"],
-                       check=True)
+        click(window, 600, 700)
         opened = server.next_report("window.open")["opened"]
         check(opened is None, f"window.open gave {opened}, expected null")
 
@@ -261,18 +261,12 @@ def files_holding(folder, text):
 
 
 def save_dialogs():
-    ids = xdotool("search", "--onlyvisible", "--name", "^Save File$")
-    return ids.split() if ids else []
+    return visible("^Save File$")
 
 
 def save_dialog():
     dialogs = save_dialogs()
     return dialogs[0] if dialogs else None
-
-
-def press(window, key):
-    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
-    subprocess.run(["xdotool", "key", key], check=True)
 
 
 def downloads_folder(home):
