@@ -334,7 +334,7 @@ def case_navigation(args, run_factory):
 
 # The hosted page shows the asset scheme's address in a frame (another site, so an out-of-process
 # frame): the redirect page in it sends the frame on to the hosted address, whose copy of this
-# page tells what it sees through the top page (the frame's own first requests would escape the
+# page tells what it sees through the top page (the frame's own requests would escape the
 # stand-in's interception, docs/windows.md).
 ASSET_FRAME_PAGE = """<!doctype html><body>
 <script>""" + BRIDGE_JS + """

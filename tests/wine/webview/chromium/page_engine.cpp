@@ -295,17 +295,13 @@ void PageEngine::target_attached(const std::string&, const nlohmann::json& param
 }
 
 void PageEngine::target_detached(const std::string&, const nlohmann::json& params) {
+  // The page's own interception stays as it is when a frame comes back to the page's process:
+  // setting it anew would not take that frame's requests, and Fetch.disable would let the
+  // page's through meanwhile (docs/windows.md).
   const std::string child = params.value("sessionId", "");
-  if (worker_sessions_.erase(child) != 0) {
-    browser_.unroute(child);
-    return;
-  }
+  worker_sessions_.erase(child);
   frame_sessions_.erase(child);
   browser_.unroute(child);
-  // A frame that left its own process for the page's (its document is of the page's site again)
-  // loads through the page's interception only once that is set anew.
-  devtools().call("Fetch.disable", nlohmann::json::object(), session_);
-  devtools().call("Fetch.enable", kInterceptEverything, session_);
 }
 
 void PageEngine::navigated_within_document(const nlohmann::json& params) {
