@@ -2,34 +2,13 @@
 
 #include <algorithm>
 
+#include "base/markup_escape.h"
+
 namespace kestrav::platform {
 namespace {
 
 constexpr std::chrono::milliseconds kFirstRetry{1000};
 constexpr std::chrono::milliseconds kLongestRetry{std::chrono::minutes(5)};
-
-std::string escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -40,9 +19,9 @@ std::string load_error_page(std::string_view message) {
       "<!doctype html><html><head><meta charset=\"utf-8\">"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'\">"
       "<title>";
-  page += escaped(message);
+  page += markup_escaped(message);
   page += "</title></head><body><p>";
-  page += escaped(message);
+  page += markup_escaped(message);
   page += "</p><p><button id=\"reload\" autofocus>Reload</button></p>";
   page += "</body></html>";
   return page;

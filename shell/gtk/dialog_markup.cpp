@@ -1,33 +1,8 @@
 #include "shell/gtk/dialog_markup.h"
 
+#include "base/markup_escape.h"
+
 namespace kestrav::gtk {
-namespace {
-
-void append_escaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
-}  // namespace
 
 std::string dialog_markup(std::string_view content, bool hyperlinks) {
   constexpr std::string_view kOpen = "<A href=\"";
@@ -44,15 +19,16 @@ std::string dialog_markup(std::string_view content, bool hyperlinks) {
     if (close == std::string_view::npos) {
       break;  // not a complete anchor: the rest is plain text
     }
-    append_escaped(out, content.substr(0, open));
+    append_markup_escaped(out, content.substr(0, open));
     out += "<a href=\"";
-    append_escaped(out, content.substr(open + kOpen.size(), target_end - open - kOpen.size()));
+    append_markup_escaped(out,
+                          content.substr(open + kOpen.size(), target_end - open - kOpen.size()));
     out += "\">";
-    append_escaped(out, content.substr(target_end + 2, close - target_end - 2));
+    append_markup_escaped(out, content.substr(target_end + 2, close - target_end - 2));
     out += "</a>";
     content.remove_prefix(close + kClose.size());
   }
-  append_escaped(out, content);
+  append_markup_escaped(out, content);
   return out;
 }
 

@@ -14,6 +14,7 @@
 #include "bridge/input_limits.h"
 #include "shell/gtk/cookie_store.h"
 #include "shell/gtk/gtk_window.h"
+#include "shell/gtk/shell_world.h"
 #include "shell/gtk/uri_scheme.h"
 #include "shell/host_defaults.h"
 #include "shell/top_frame_channel.h"
@@ -171,23 +172,17 @@ GtkShellWebView::GtkShellWebView(GtkShellWindow& window, const platform::WebView
   content_ = webkit_user_content_manager_new();
   // The engine does not say which frame posted: its handler is kept in the shell's own script
   // world, where only the top frame's forwarder runs (shell/top_frame_channel.h).
-  webkit_user_content_manager_register_script_message_handler_in_world(
-      content_, kHostMessageChannel, platform::kShellScriptWorld);
-  g_signal_connect(content_,
-                   (std::string("script-message-received::") + kHostMessageChannel).c_str(),
-                   G_CALLBACK(on_script_message), this);
+  listen_in_shell_world(content_, kHostMessageChannel, on_script_message, this);
   const std::string event_type = platform::make_message_event_type();
-  WebKitUserScript* forwarder = webkit_user_script_new_for_world(
+  add_shell_world_script(
+      content_,
       platform::top_frame_forwarder_script(
           std::string("window.webkit.messageHandlers.") + kHostMessageChannel, event_type,
           {.limit = bridge::kMaxJsonText,
            .head = bridge::kHostMessageHead,
            .piece = kHostMessagePiece})
           .c_str(),
-      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      platform::kShellScriptWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content_, forwarder);
-  webkit_user_script_unref(forwarder);
+      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   add_user_script(platform::page_sender_script(platform::host_bridge_script("post"), event_type),
                   WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
 

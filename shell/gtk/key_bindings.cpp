@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "shell/gtk/key_chord.h"
-#include "shell/top_frame_channel.h"
+#include "shell/gtk/shell_world.h"
 
 namespace kestrav::gtk {
 namespace {
@@ -66,15 +65,8 @@ KeyBindings::KeyBindings(WebKitWebView* view, GtkWindow* window, bool accelerato
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), this);
   g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroyed), this);
   if (accelerator_keys) {
-    webkit_user_content_manager_register_script_message_handler_in_world(
-        content_, kArrowChannel, platform::kShellScriptWorld);
-    g_signal_connect(content_, (std::string("script-message-received::") + kArrowChannel).c_str(),
-                     G_CALLBACK(on_arrow), this);
-    WebKitUserScript* script = webkit_user_script_new_for_world(
-        kArrowScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, platform::kShellScriptWorld, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_, script);
-    webkit_user_script_unref(script);
+    listen_in_shell_world(content_, kArrowChannel, on_arrow, this);
+    add_shell_world_script(content_, kArrowScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   }
 }
 

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string>
 
+#include "shell/gtk/shell_world.h"
 #include "shell/load_error_page.h"
-#include "shell/top_frame_channel.h"
 
 namespace kestrav::gtk {
 namespace {
@@ -34,15 +34,8 @@ LoadRetry::LoadRetry(WebKitWebView* view, platform::HandlerGuard& guard)
       content_(WEBKIT_USER_CONTENT_MANAGER(
           g_object_ref(webkit_web_view_get_user_content_manager(view)))),
       monitor_(G_NETWORK_MONITOR(g_object_ref(g_network_monitor_get_default()))) {
-  webkit_user_content_manager_register_script_message_handler_in_world(content_, kButtonChannel,
-                                                                       platform::kShellScriptWorld);
-  g_signal_connect(content_, (std::string("script-message-received::") + kButtonChannel).c_str(),
-                   G_CALLBACK(on_button), this);
-  WebKitUserScript* script = webkit_user_script_new_for_world(
-      button_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, platform::kShellScriptWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content_, script);
-  webkit_user_script_unref(script);
+  listen_in_shell_world(content_, kButtonChannel, on_button, this);
+  add_shell_world_script(content_, button_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_failed), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(monitor_, "network-changed", G_CALLBACK(on_network_changed), this);

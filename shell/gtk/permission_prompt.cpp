@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/top_frame_channel.h"
+#include "shell/gtk/shell_world.h"
 
 namespace kestrav::gtk {
 namespace {
@@ -81,16 +81,8 @@ PermissionPrompt::PermissionPrompt(WebKitWebView* view, GtkWindow* parent,
           g_object_ref(webkit_web_view_get_user_content_manager(view)))),
       parent_(parent),
       guard_(guard) {
-  webkit_user_content_manager_register_script_message_handler_in_world(content_, kActivationChannel,
-                                                                       platform::kShellScriptWorld);
-  g_signal_connect(content_,
-                   (std::string("script-message-received::") + kActivationChannel).c_str(),
-                   G_CALLBACK(on_activation), this);
-  WebKitUserScript* script = webkit_user_script_new_for_world(
-      kActivationScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, platform::kShellScriptWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content_, script);
-  webkit_user_script_unref(script);
+  listen_in_shell_world(content_, kActivationChannel, on_activation, this);
+  add_shell_world_script(content_, kActivationScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_request), this);
   g_signal_connect(view_, "query-permission-state", G_CALLBACK(on_query), this);
 }
@@ -99,7 +91,7 @@ PermissionPrompt::~PermissionPrompt() {
   g_signal_handlers_disconnect_by_data(content_, this);
   g_object_unref(content_);
   g_signal_handlers_disconnect_by_data(view_, this);
-  close_dialog();
+  dialog_.close();
   for (Waiting& waiting : waiting_) {
     webkit_permission_request_deny(waiting.request);
     g_object_unref(waiting.request);
@@ -175,7 +167,7 @@ gboolean PermissionPrompt::on_query(WebKitWebView*, WebKitPermissionStateQuery* 
 }
 
 void PermissionPrompt::ask_next() {
-  while (dialog_ == nullptr && !waiting_.empty()) {
+  while (!dialog_ && !waiting_.empty()) {
     Waiting& first = waiting_.front();
     const platform::PermissionAnswer decided = memory_.decide(first.site, first.kinds);
     std::optional<platform::PermissionPromptText> text =
@@ -183,16 +175,16 @@ void PermissionPrompt::ask_next() {
     if (decided == platform::PermissionAnswer::ask && text) {
       // Not modal: GTK drops a delete request for a window outside a modal grab, and the main
       // window must close whatever a page asks for.
-      dialog_ =
+      GtkWidget* dialog =
           gtk_message_dialog_new(parent_, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,
                                  GTK_BUTTONS_NONE, "%s", text->message.c_str());
-      g_object_ref(dialog_);  // GTK may destroy it with its parent first
-      gtk_window_set_title(GTK_WINDOW(dialog_), "Permission request");
-      gtk_dialog_add_button(GTK_DIALOG(dialog_), ("_" + text->block).c_str(), GTK_RESPONSE_REJECT);
-      gtk_dialog_add_button(GTK_DIALOG(dialog_), ("_" + text->allow).c_str(), GTK_RESPONSE_ACCEPT);
-      gtk_dialog_set_default_response(GTK_DIALOG(dialog_), GTK_RESPONSE_REJECT);
-      g_signal_connect(dialog_, "response", G_CALLBACK(on_response), this);
-      gtk_widget_show(dialog_);
+      dialog_.hold(dialog);
+      gtk_window_set_title(GTK_WINDOW(dialog), "Permission request");
+      gtk_dialog_add_button(GTK_DIALOG(dialog), ("_" + text->block).c_str(), GTK_RESPONSE_REJECT);
+      gtk_dialog_add_button(GTK_DIALOG(dialog), ("_" + text->allow).c_str(), GTK_RESPONSE_ACCEPT);
+      gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
+      g_signal_connect(dialog, "response", G_CALLBACK(on_response), this);
+      gtk_widget_show(dialog);
       return;
     }
     answer(first.request, decided == platform::PermissionAnswer::allow);
@@ -206,7 +198,7 @@ void PermissionPrompt::on_response(GtkDialog*, gint response, gpointer self) {
   prompt->guard_.guard([&] {
     Waiting first = prompt->waiting_.front();
     prompt->waiting_.pop_front();
-    prompt->close_dialog();
+    prompt->dialog_.close();
     const bool allowed = response == GTK_RESPONSE_ACCEPT;
     if (allowed || response == GTK_RESPONSE_REJECT) {
       prompt->memory_.remember(first.site, first.kinds, allowed);
@@ -215,16 +207,6 @@ void PermissionPrompt::on_response(GtkDialog*, gint response, gpointer self) {
     g_object_unref(first.request);
     prompt->ask_next();
   });
-}
-
-void PermissionPrompt::close_dialog() {
-  if (dialog_ == nullptr) {
-    return;
-  }
-  g_signal_handlers_disconnect_by_data(dialog_, this);
-  gtk_widget_destroy(dialog_);
-  g_object_unref(dialog_);
-  dialog_ = nullptr;
 }
 
 }  // namespace kestrav::gtk

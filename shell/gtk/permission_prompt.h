@@ -14,6 +14,7 @@
 #include <deque>
 #include <string>
 
+#include "shell/gtk/owned_dialog.h"
 #include "shell/handler_guard.h"
 #include "shell/permission_rules.h"
 
@@ -44,7 +45,6 @@ class PermissionPrompt {
 
   // Answers the waiting requests that the memory decides and asks for the first that it cannot.
   void ask_next();
-  void close_dialog();
 
   WebKitWebView* view_;                // with a reference
   WebKitUserContentManager* content_;  // with a reference
@@ -53,7 +53,7 @@ class PermissionPrompt {
   platform::PermissionMemory memory_;
   std::deque<Waiting> waiting_;  // the first is the dialog's while it is open
   std::string last_activation_;  // the origin of the frame the user last pressed in
-  GtkWidget* dialog_ = nullptr;
+  OwnedDialog dialog_{this};
 };
 
 }  // namespace kestrav::gtk

@@ -11,7 +11,7 @@ PrintDialog::PrintDialog(WebKitWebView* view, GtkWindow* parent, platform::Handl
 
 PrintDialog::~PrintDialog() {
   g_signal_handlers_disconnect_by_data(view_, this);
-  close();
+  dialog_.close();
   g_object_unref(view_);
 }
 
@@ -21,22 +21,22 @@ gboolean PrintDialog::on_print_request(WebKitWebView*, WebKitPrintOperation*, gp
 }
 
 void PrintDialog::open() {
-  if (dialog_ != nullptr) {
-    gtk_window_present(GTK_WINDOW(dialog_));
+  if (dialog_) {
+    gtk_window_present(GTK_WINDOW(dialog_.get()));
     return;
   }
-  dialog_ = gtk_print_unix_dialog_new("Print", parent_);
-  g_object_ref(dialog_);  // GTK may destroy it with its parent first
-  gtk_window_set_modal(GTK_WINDOW(dialog_), FALSE);
-  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog_), TRUE);
-  gtk_print_unix_dialog_set_embed_page_setup(GTK_PRINT_UNIX_DIALOG(dialog_), TRUE);
-  g_signal_connect(dialog_, "response", G_CALLBACK(on_response), this);
-  gtk_widget_show(dialog_);
+  GtkWidget* dialog = gtk_print_unix_dialog_new("Print", parent_);
+  dialog_.hold(dialog);
+  gtk_window_set_modal(GTK_WINDOW(dialog), FALSE);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+  gtk_print_unix_dialog_set_embed_page_setup(GTK_PRINT_UNIX_DIALOG(dialog), TRUE);
+  g_signal_connect(dialog, "response", G_CALLBACK(on_response), this);
+  gtk_widget_show(dialog);
 }
 
 void PrintDialog::on_response(GtkDialog*, gint response, gpointer self) {
   auto* print = static_cast<PrintDialog*>(self);
-  GtkPrintUnixDialog* dialog = GTK_PRINT_UNIX_DIALOG(print->dialog_);
+  GtkPrintUnixDialog* dialog = GTK_PRINT_UNIX_DIALOG(print->dialog_.get());
   GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(dialog);
   if (response == GTK_RESPONSE_OK && printer != nullptr) {
     GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(dialog);
@@ -49,17 +49,7 @@ void PrintDialog::on_response(GtkDialog*, gint response, gpointer self) {
     webkit_print_operation_print(operation);
     g_object_unref(settings);
   }
-  print->close();
-}
-
-void PrintDialog::close() {
-  if (dialog_ == nullptr) {
-    return;
-  }
-  g_signal_handlers_disconnect_by_data(dialog_, this);
-  gtk_widget_destroy(dialog_);
-  g_object_unref(dialog_);
-  dialog_ = nullptr;
+  print->dialog_.close();
 }
 
 }  // namespace kestrav::gtk

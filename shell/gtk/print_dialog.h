@@ -6,6 +6,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "shell/gtk/owned_dialog.h"
 #include "shell/handler_guard.h"
 
 namespace kestrav::gtk {
@@ -24,12 +25,11 @@ class PrintDialog {
  private:
   static gboolean on_print_request(WebKitWebView*, WebKitPrintOperation*, gpointer self);
   static void on_response(GtkDialog*, gint response, gpointer self);
-  void close();
 
   WebKitWebView* view_;  // with a reference
   GtkWindow* parent_;
   platform::HandlerGuard& guard_;
-  GtkWidget* dialog_ = nullptr;  // with a reference while open
+  OwnedDialog dialog_{this};
 };
 
 }  // namespace kestrav::gtk

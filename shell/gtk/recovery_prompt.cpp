@@ -33,47 +33,39 @@ void make_selectable(GtkWidget* widget, gpointer) {
 RecoveryPrompt::RecoveryPrompt(GtkWindow* parent, platform::HandlerGuard& guard)
     : parent_(parent), guard_(guard) {}
 
-RecoveryPrompt::~RecoveryPrompt() {
-  close();
-}
-
 void RecoveryPrompt::show(const platform::RecoveryDialog& texts, bool dismissible,
                           AnswerHandler answered) {
   close();
-  dialog_ = gtk_message_dialog_new(parent_, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
-                                   GTK_BUTTONS_NONE, "%s", texts.message.c_str());
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog_), "%s", texts.detail.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog_), texts.title.c_str());
-  gtk_dialog_add_button(GTK_DIALOG(dialog_), mnemonic(texts.other_label).c_str(), kOther);
-  gtk_dialog_add_button(GTK_DIALOG(dialog_), mnemonic(texts.reload_label).c_str(), kReload);
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent_, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
+                             GTK_BUTTONS_NONE, "%s", texts.message.c_str());
+  dialog_.hold(dialog);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", texts.detail.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), texts.title.c_str());
+  gtk_dialog_add_button(GTK_DIALOG(dialog), mnemonic(texts.other_label).c_str(), kOther);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), mnemonic(texts.reload_label).c_str(), kReload);
   // The texts can be copied, to quote them; the focus starts on the default button, so that
   // they do not show as selected. The question's default keeps the page, the message's brings it
   // back.
   gtk_container_foreach(
-      GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog_))),
+      GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))),
       make_selectable, nullptr);
   const gint default_response = dismissible ? kOther : kReload;
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog_), default_response);
-  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog_), default_response));
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), default_response);
+  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), default_response));
   if (!dismissible) {
-    gtk_window_set_deletable(GTK_WINDOW(dialog_), FALSE);
+    gtk_window_set_deletable(GTK_WINDOW(dialog), FALSE);
   }
   dismissible_ = dismissible;
   answered_ = std::move(answered);
-  g_signal_connect(dialog_, "response", G_CALLBACK(on_response), this);
-  g_signal_connect(dialog_, "delete-event", G_CALLBACK(on_delete), this);
-  g_signal_connect(dialog_, "destroy", G_CALLBACK(on_destroy), this);
-  gtk_widget_show(dialog_);
+  g_signal_connect(dialog, "response", G_CALLBACK(on_response), this);
+  g_signal_connect(dialog, "delete-event", G_CALLBACK(on_delete), this);
+  gtk_widget_show(dialog);
 }
 
 void RecoveryPrompt::close() {
-  if (dialog_ == nullptr) {
-    return;
-  }
-  GtkWidget* dialog = std::exchange(dialog_, nullptr);
-  g_signal_handlers_disconnect_by_data(dialog, this);
   answered_ = nullptr;
-  gtk_widget_destroy(dialog);
+  dialog_.close();
 }
 
 void RecoveryPrompt::on_response(GtkDialog*, gint response, gpointer self) {
@@ -90,16 +82,9 @@ void RecoveryPrompt::on_response(GtkDialog*, gint response, gpointer self) {
 gboolean RecoveryPrompt::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* prompt = static_cast<RecoveryPrompt*>(self);
   if (prompt->dismissible_) {
-    gtk_dialog_response(GTK_DIALOG(prompt->dialog_), kOther);
+    gtk_dialog_response(GTK_DIALOG(prompt->dialog_.get()), kOther);
   }
   return TRUE;  // closed by the answer, or kept open
-}
-
-void RecoveryPrompt::on_destroy(GtkWidget*, gpointer self) {
-  // Gone with its window.
-  auto* prompt = static_cast<RecoveryPrompt*>(self);
-  prompt->dialog_ = nullptr;
-  prompt->answered_ = nullptr;
 }
 
 }  // namespace kestrav::gtk

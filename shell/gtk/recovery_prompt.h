@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "shell/gtk/owned_dialog.h"
 #include "shell/handler_guard.h"
 #include "shell/recovery.h"
 
@@ -20,7 +21,6 @@ class RecoveryPrompt {
 
   // `parent` must outlive this object.
   RecoveryPrompt(GtkWindow* parent, platform::HandlerGuard& guard);
-  ~RecoveryPrompt();
 
   RecoveryPrompt(const RecoveryPrompt&) = delete;
   RecoveryPrompt& operator=(const RecoveryPrompt&) = delete;
@@ -31,18 +31,16 @@ class RecoveryPrompt {
   void show(const platform::RecoveryDialog& texts, bool dismissible, AnswerHandler answered);
   // Closes the dialog without an answer.
   void close();
-  bool open() const { return dialog_ != nullptr; }
 
  private:
   static void on_response(GtkDialog*, gint response, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
-  static void on_destroy(GtkWidget*, gpointer self);
 
   GtkWindow* parent_;
   platform::HandlerGuard& guard_;
-  GtkWidget* dialog_ = nullptr;
   bool dismissible_ = false;
   AnswerHandler answered_;
+  OwnedDialog dialog_{this};
 };
 
 }  // namespace kestrav::gtk

@@ -8,7 +8,6 @@ Chromium (tests/testkit/bridge_pages.py).
 Each case starts an X server of its own (Xvfb). Exit status 0 when the case passes.
 """
 
-import argparse
 import json
 import subprocess
 import sys
@@ -20,7 +19,7 @@ from testkit.bridge_pages import (ANSWERS, BRIDGE_JS, CLOSE_HEARD, EVENTS_PAGE, 
                                   check_globals, check_strict, check_worker)
 from testkit.case import closed_cleanly, shown
 from testkit.checks import check, quiet_until, wait_for
-from testkit.program import run_case
+from testkit.program import case_main
 from testkit.x11 import client_size, close_window, window_exists
 
 
@@ -421,14 +420,5 @@ CASES = {"bridge": case_bridge, "strict": case_strict, "events": case_events,
              args, home, name) for name in WORKERS}}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--case", choices=CASES, required=True)
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--bridge-host", required=True)
-    parser.add_argument("--close-tool", required=True)
-    return run_case(CASES, parser.parse_args())
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(case_main(CASES, ["bridge-host"]))

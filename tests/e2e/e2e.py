@@ -5,7 +5,6 @@ reports back with POSTs to /report, the window is checked from outside through X
 with a real close request. Exit status 0 when the case passes.
 """
 
-import argparse
 import os
 import re
 import subprocess
@@ -14,9 +13,10 @@ import time
 
 from testkit.case import closed_cleanly, shown
 from testkit.checks import check, quiet_until, wait_for
-from testkit.program import Program, expect_clean_exit, expect_failure_report, run_case
+from testkit.program import Program, case_main, expect_clean_exit, expect_failure_report
 from testkit.server import REPORT_JS, Server
-from testkit.x11 import TITLE, client_size, close_window, find_window, window_exists, xdotool
+from testkit.x11 import (TITLE, click, client_size, close_window, find_window, press, visible,
+                         window_exists, xdotool)
 
 IDENTIFIER = "windows.quorvel.tech"
 
@@ -118,8 +118,7 @@ def case_page(args, home):
         check(result["frames"] == {"same": True, "cross": True},
               f"window.ipc in frames: {result['frames']}")
 
-        subprocess.run(["xdotool", "mousemove", "--window", window, "600", "700", "click", "1"],
-                       check=True)
+        click(window, 600, 700)
         opened = server.next_report("window.open")["opened"]
         check(opened is None, f"window.open gave {opened}, expected null")
 
@@ -262,18 +261,12 @@ def files_holding(folder, text):
 
 
 def save_dialogs():
-    ids = xdotool("search", "--onlyvisible", "--name", "^Save File$")
-    return ids.split() if ids else []
+    return visible("^Save File$")
 
 
 def save_dialog():
     dialogs = save_dialogs()
     return dialogs[0] if dialogs else None
-
-
-def press(window, key):
-    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
-    subprocess.run(["xdotool", "key", key], check=True)
 
 
 def downloads_folder(home):
@@ -381,16 +374,5 @@ CASES = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--case", choices=CASES, required=True)
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--backend-host", required=True)
-    parser.add_argument("--close-tool", required=True)
-    parser.add_argument("--assets-host", required=True)
-    parser.add_argument("--hosted-url", required=True)
-    return run_case(CASES, parser.parse_args())
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(case_main(CASES, ["backend-host", "assets-host", "hosted-url"]))

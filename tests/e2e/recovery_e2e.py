@@ -7,7 +7,6 @@ document is seen together with a working bridge.
 Each case starts an X server of its own (Xvfb). Exit status 0 when the case passes.
 """
 
-import argparse
 import os
 import signal
 import subprocess
@@ -17,8 +16,8 @@ import time
 from testkit.bridge_pages import ANSWERS, BRIDGE_JS
 from testkit.case import closed_cleanly, shown
 from testkit.checks import Failed, check, wait_for
-from testkit.program import expect_clean_exit, run_case
-from testkit.x11 import find_window, windows, xdotool
+from testkit.program import case_main, expect_clean_exit
+from testkit.x11 import click, find_window, focus, key, press, windows
 
 REFUSAL = ANSWERS["hello_not_found"]
 # A new document after a lost web process; generous for a loaded machine, and far below the time
@@ -131,10 +130,10 @@ def the_dialog(main):
 def dialog_text(args, dialog):
     """The dialog's message, read as the user would copy it: each label selects its text when it
     takes the focus, which the tool reads back from the primary selection."""
-    subprocess.run(["xdotool", "windowfocus", "--sync", dialog], check=True)
+    focus(dialog)
     texts = []
     for _ in range(4):
-        subprocess.run(["xdotool", "key", "Tab"], check=True)
+        key("Tab")
         time.sleep(0.2)
         text = subprocess.run([args.selection_tool], capture_output=True, text=True).stdout
         if text and text not in texts:
@@ -149,18 +148,12 @@ def expect_dialog(args, main, message, timeout=NEW_DOCUMENT):
     return dialog
 
 
-def press(window, key):
-    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
-    subprocess.run(["xdotool", "key", key], check=True)
-
-
 def hang(server, window, how):
     """Has the page loop (`how`: "ID MS"), then clicks and types into it: the engine notices a page
     that does not answer only once it has sent it a key, as to a user who tries to use it."""
     server.pages["/hang"] = how
     check(server.next_report("its hang") == {"hanging": how.split()[0]}, "unexpected report")
-    subprocess.run(["xdotool", "mousemove", "--window", window, "300", "300", "click", "1"],
-                   check=True)
+    click(window, 300, 300)
     press(window, "a")
 
 
@@ -306,15 +299,5 @@ CASES = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--case", choices=CASES, required=True)
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--bridge-host", required=True)
-    parser.add_argument("--close-tool", required=True)
-    parser.add_argument("--selection-tool", required=True)
-    return run_case(CASES, parser.parse_args())
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(case_main(CASES, ["bridge-host", "selection-tool"]))

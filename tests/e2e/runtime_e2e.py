@@ -5,7 +5,6 @@ path (e2e_host) on an X server of its own, with a local HTTP server on 127.0.0.1
 report back with POSTs to /report. Keys reach the page only after a click into the window.
 """
 
-import argparse
 import contextlib
 import os
 import socket
@@ -14,10 +13,10 @@ import sys
 import time
 
 from testkit.case import closed_cleanly, shown
-from testkit.checks import Failed, check, wait_for
-from testkit.program import Program, run_case
+from testkit.checks import check, wait_for
+from testkit.program import Program, case_main
 from testkit.server import REPORT_JS, Server
-from testkit.x11 import xdotool
+from testkit.x11 import click, focus, key, visible
 
 
 KEYS_PAGE = """<!doctype html><body style="margin:0; height:100vh">
@@ -64,17 +63,17 @@ def no_report(server, predicate, seconds=1.5):
         check(not predicate(report), f"unexpected report {report}")
 
 
-def key(*keys):
-    subprocess.run(["xdotool", "key", *keys], check=True)
-
-
-def visible(name):
-    ids = xdotool("search", "--onlyvisible", "--name", name)
-    return ids.split() if ids else []
-
-
 def loaded(path):
     return lambda report: report.get("loaded") == path
+
+
+def click_page(window):
+    """A click into the page, below anything it shows: keys reach it after one."""
+    click(window, 600, 700)
+
+
+def print_dialog():
+    return next(iter(visible("^Print$")), None)
 
 
 def case_keys(args, home):
@@ -84,8 +83,7 @@ def case_keys(args, home):
     with (shown(args.host, home, pages, path="/one") as (server, program),
           closed_cleanly(args.close_tool, program) as window):
         until(server, "its first load", loaded("/one"))
-        subprocess.run(["xdotool", "mousemove", "--window", window, "600", "700", "click", "1"],
-                       check=True)
+        click_page(window)
 
         def reload_with(keys, bypassing):
             count = len(server.seen)
@@ -110,12 +108,11 @@ def case_keys(args, home):
             until(server, f"mouse button {button} to {path}", loaded(path))
 
         key("ctrl+p")
-        dialog = wait_for("the print dialog", lambda: next(iter(visible("^Print$")), None))
-        subprocess.run(["xdotool", "windowfocus", "--sync", dialog], check=True)
+        dialog = wait_for("the print dialog", print_dialog)
+        focus(dialog)
         key("Escape")
-        wait_for("the print dialog to close", lambda: not visible("^Print$"))
-        subprocess.run(["xdotool", "mousemove", "--window", window, "600", "700", "click", "1"],
-                       check=True)
+        wait_for("the print dialog to close", lambda: print_dialog() is None)
+        click_page(window)
 
         key("z")
         width = until(server, "its width", lambda r: "width" in r)["width"]
@@ -146,8 +143,7 @@ def case_find(args, home):
     with (shown(args.host, home, pages, path="/one") as (server, program),
           closed_cleanly(args.close_tool, program) as window):
         until(server, "its load", loaded("/one"))
-        subprocess.run(["xdotool", "mousemove", "--window", window, "600", "700", "click", "1"],
-                       check=True)
+        click_page(window)
         key("ctrl+f")
         time.sleep(0.5)
         # "n" would leave the page if it reached it.
@@ -243,7 +239,7 @@ def answer_prompt(press, screenshot=None):
     if screenshot:
         subprocess.run(["import", "-window", "root", "-crop", "1200x800+0+0", screenshot],
                        check=True)
-    subprocess.run(["xdotool", "windowfocus", "--sync", prompt], check=True)
+    focus(prompt)
     key(press)
     wait_for("the prompt to close", lambda: prompt not in prompts())
 
@@ -258,8 +254,7 @@ def case_permissions(args, home):
         until(server, "its load", lambda r: "loaded" in r)
 
         def press_in_page(press):
-            subprocess.run(["xdotool", "mousemove", "--window", window, "600", "700", "click",
-                            "1"], check=True)
+            click_page(window)
             key(press)
 
         def answered(kind, expected):
@@ -283,8 +278,7 @@ def case_permissions(args, home):
         answer_prompt("alt+a")
         answered("clipboard", ["read"])
         # The frame's own site is asked about, not the page's, which was allowed just now.
-        subprocess.run(["xdotool", "mousemove", "--window", window, "150", "100", "click", "1"],
-                       check=True)
+        click(window, 150, 100)
         key("x")
         answer_prompt("alt+b", args.frame_screenshot)
         answered("frameClipboard", "NotAllowedError")
@@ -302,8 +296,7 @@ def case_permission_close(args, home):
     with (shown(args.host, home, {"/": PERMISSION_PAGE}) as (server, program),
           closed_cleanly(args.close_tool, program) as window):
         until(server, "its load", lambda r: "loaded" in r)
-        subprocess.run(["xdotool", "mousemove", "--window", window, "600", "700", "click", "1"],
-                       check=True)
+        click_page(window)
         key("n")
         wait_for("a permission prompt", prompts)
 
@@ -334,8 +327,7 @@ def case_load_retry(args, home):
             server = until_the_end.enter_context(Server({"/": HOSTED_PAGE}, port=port))
             started = time.monotonic()
             if by_button:
-                subprocess.run(["xdotool", "mousemove", "--window", window, "36", "66", "click",
-                                "1"], check=True)
+                click(window, 36, 66)
             server.next_report("the hosted page", timeout=4 if by_button else 15)
             check(not by_button or time.monotonic() - started < 3, "the button did not reload")
 
@@ -358,17 +350,15 @@ def case_print(args, home):
         until(server, "its load", lambda r: "loaded" in r)
 
         def dialog_from(press):
-            subprocess.run(["xdotool", "mousemove", "--window", window, "600", "700", "click",
-                            "1"], check=True)
+            click_page(window)
             key(press)
-            return wait_for("the print dialog", lambda: next(iter(visible("^Print$")), None))
+            return wait_for("the print dialog", print_dialog)
 
         dialog = dialog_from("ctrl+p")
         time.sleep(1)
-        subprocess.run(["xdotool", "windowfocus", "--sync", dialog], check=True)
+        focus(dialog)
         # The one printer here prints to a file in the working folder.
-        subprocess.run(["xdotool", "mousemove", "--window", dialog, "83", "85", "click", "1"],
-                       check=True)
+        click(dialog, 83, 85)
         time.sleep(0.5)
         key("alt+p")
         printed = os.path.join(home, "output.pdf")
@@ -379,7 +369,7 @@ def case_print(args, home):
                 return file.read(5) == b"%PDF-" and os.path.getsize(printed) > 1000
 
         wait_for("the printed file", printed_pdf)
-        check(not visible("^Print$"), "the dialog stayed after printing")
+        check(print_dialog() is None, "the dialog stayed after printing")
 
         dialog_from("w")
 
@@ -414,16 +404,7 @@ CASES = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--case", choices=CASES, required=True)
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--close-tool", required=True)
-    parser.add_argument("--screenshot", help="where a case saves a screenshot of its window")
-    parser.add_argument("--frame-screenshot", help="where the permissions case saves the prompt "
-                        "of its frame")
-    return run_case(CASES, parser.parse_args())
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(case_main(CASES, optional={
+        "screenshot": "where a case saves a screenshot of its window",
+        "frame-screenshot": "where the permissions case saves the prompt of its frame"}))

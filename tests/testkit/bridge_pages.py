@@ -272,15 +272,21 @@ const unlisten = (event, eventId) => {{
 CLOSE_HEARD = {"closeHeard": True}
 
 
-def check_events(r, platform):
-    """A context that grants the event family: a large result through the channel fetch."""
-    check(r["badName"] == {"error": f"invalid args `event` for command `emit`: {NAME_REASON}"},
-          f"emit with a.b gave {r['badName']}")
+def check_large_result(r, platform):
+    """A small result of large_result comes in its answer, one of 20000 characters through the
+    channel fetch."""
     check(r["small"] == {"ok": {"data": "x" * 10}}, f"large_result 10 gave {r['small']}")
     check(r["bigLength"] == 20000, f"large result of {r['bigLength']} characters")
     fetch = platform.ipc + "plugin%3A__KESTRAV_CHANNEL__%7Cfetch"
     check(r["fetchedAfterBig"] == [fetch],
           f"the large result travelled through {r['fetchedAfterBig']}")
+
+
+def check_events(r, platform):
+    """A context that grants the event family: a large result through the channel fetch."""
+    check(r["badName"] == {"error": f"invalid args `event` for command `emit`: {NAME_REASON}"},
+          f"emit with a.b gave {r['badName']}")
+    check_large_result(r, platform)
     check(r["smallLength"] == 100 and r["fetchedAfterSmall"] == 0,
           "a small message-form result did not arrive directly")
     check(r["resizeId"] == 0, f"first listener id {r['resizeId']}")
@@ -402,11 +408,7 @@ def check_worker(r, platform, worker):
           f"the page came from the worker's cache: {r['fromCache']}")
     check(r["echo"] == {"ok": {"sent": "through the worker", "n": [1, 2]}},
           f"echo through the request form gave {r['echo']}")
-    check(r["small"] == {"ok": {"data": "x" * 10}}, f"large_result 10 gave {r['small']}")
-    check(r["bigLength"] == 20000, f"large result of {r['bigLength']} characters")
-    fetch = platform.ipc + "plugin%3A__KESTRAV_CHANNEL__%7Cfetch"
-    check(r["fetchedAfterBig"] == [fetch],
-          f"the large result travelled through {r['fetchedAfterBig']}")
+    check_large_result(r, platform)
     check(r["warningsBefore"] == [], f"the request form failed under the worker: "
           f"{r['warningsBefore']}")
     check(r["fallback"] == {"ok": {"sent": "as a message"}},

@@ -1,5 +1,6 @@
 """The program under test: its environment, its output and its exit."""
 
+import argparse
 import os
 import queue
 import re
@@ -150,3 +151,16 @@ def run_case(cases, args):
             return 1
     print(f"passed {args.case}")
     return 0
+
+
+def case_main(cases, required=(), optional=None):
+    """The exit status of run_case for the case --case names. Every case is given --host and
+    --close-tool, and the options named in `required`; `optional` maps each option it may be given
+    to its help."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--case", choices=cases, required=True)
+    for name in ("host", "close-tool", *required):
+        parser.add_argument("--" + name, required=True)
+    for name, text in (optional or {}).items():
+        parser.add_argument("--" + name, help=text)
+    return run_case(cases, parser.parse_args())

@@ -40,10 +40,15 @@ def xdotool(*args):
     return result.stdout.strip() if result.returncode == 0 else None
 
 
+def visible(name):
+    """The visible windows whose title matches the pattern `name`."""
+    ids = xdotool("search", "--onlyvisible", "--name", name)
+    return ids.split() if ids else []
+
+
 def windows():
     """The visible windows titled TITLE."""
-    ids = xdotool("search", "--onlyvisible", "--name", f"^{TITLE}$")
-    return ids.split() if ids else []
+    return visible(f"^{TITLE}$")
 
 
 def find_window(program, timeout=TIMEOUT, interval=0.02):
@@ -72,3 +77,24 @@ def client_size(window):
 
 def close_window(close_tool, window):
     subprocess.run([close_tool, window], check=True)
+
+
+def click(window, x, y):
+    """A left click at (x, y) of `window`, as the user's: keys reach a page only after one."""
+    subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"],
+                   check=True)
+
+
+def key(*keys):
+    """Keys typed into whichever window has the focus."""
+    subprocess.run(["xdotool", "key", *keys], check=True)
+
+
+def focus(window):
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+
+
+def press(window, *keys):
+    """Keys typed into `window`, which gets the focus first."""
+    focus(window)
+    key(*keys)
