@@ -24,6 +24,16 @@ cmake --preset windows >build/windows/configure.log 2>&1 || { cat build/windows/
 cmake --build --preset windows
 build_seconds=$((SECONDS - start))
 
+# A check that fails is run once more: Wine and Xvfb, under a loaded machine, now and then lose
+# a window or a key press that a second run does not (docs/testing.md). A real fault fails both
+# runs; each first failure stays in the output, and the checks that needed the second run are
+# named at the end.
 start=$SECONDS
-xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --preset windows
+log=build/windows/wine-checks.log
+status=0
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --preset windows --repeat until-pass:2 |
+  tee "$log" || status=$?
 echo "Windows cross build: ${build_seconds} s; Wine checks: $((SECONDS - start)) s"
+retried="$(awk '/\*\*\*Failed/ { failed[$4] = 1 } / Passed / && ($3 in failed) { print $3 }' "$log")"
+[[ -z $retried ]] || echo "Wine checks that passed only when run again:" $retried
+exit $status

@@ -10,8 +10,6 @@ from testkit.checks import TIMEOUT, check
 WINE_FOLDER = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "wine")
 # Runs a Windows program in the checks' prefix: ["bash", RUN_IN_WINE, program, arguments...].
 RUN_IN_WINE = os.path.join(WINE_FOLDER, "run_in_wine.sh")
-# Sourced by a shell: the checks' own Wine, quiet, in the build folder.
-WINE_ENV = os.path.join(WINE_FOLDER, "wine_env.sh")
 
 
 def wine_path(path):

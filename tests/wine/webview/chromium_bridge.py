@@ -27,8 +27,8 @@ from testkit.bridge_pages import (ANSWERS, BRIDGE_JS, CLOSE_HEARD, EVENTS_PAGE, 
                                   check_worker)
 from testkit import case  # noqa: E402
 from testkit.checks import Failed, check, quiet_until  # noqa: E402
-from testkit.wine import (RUN_IN_WINE, WINE_ENV, Transcript,  # noqa: E402
-                          standin_environment, wine_path)
+from testkit.wine import (RUN_IN_WINE, Transcript, standin_environment,  # noqa: E402
+                          wine_path)
 from testkit.x11 import window_exists  # noqa: E402
 from x11_close import close_window  # noqa: E402
 
@@ -73,12 +73,6 @@ class Run:
                                   KESTRAV_STANDIN_SITE=wine_path(site))
         if args.runtime_mode:
             env['KESTRAV_STANDIN_RUNTIME'] = args.runtime_mode
-        # Wine's server and its helper processes may still run from an earlier check, in that
-        # check's network namespace: they go first, so that this run's Wine, and the browser it
-        # starts, share one namespace.
-        subprocess.run(['bash', '-c', 'source "$1" && { wineserver -k; wineserver -w; } || true',
-                        'stop_wine', WINE_ENV],
-                       env=env, capture_output=True)
         command = [args.exe] if program == 'product' else [args.test_host, address]
         self.stderr_file = open(os.path.join(self.folder, 'stderr.txt'), 'w+')
         self.process = subprocess.Popen(
